@@ -1,0 +1,4 @@
+# Strict warnings for the project's own targets only; third-party headers come
+# in as SYSTEM includes so their warnings do not fail the build.
+add_library(lumra_warnings INTERFACE)
+target_compile_options(lumra_warnings INTERFACE -Wall -Wextra -Wpedantic -Werror)
