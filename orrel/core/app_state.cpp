@@ -1,0 +1,40 @@
+#include <orrel/shell.hpp>
+
+#include "plugin.hpp"
+
+namespace orrel {
+
+AppState::AppState(AppBuilder builder, AppContext context)
+    : context_(std::move(context)),
+      handler_(std::move(builder.command_handler)),
+      invoke_key_(std::move(builder.invoke_key)),
+      setup_(std::move(builder.setup)),
+      state_(std::make_shared<StateManager>()),
+      plugins_(std::make_unique<const std::vector<Plugin>>(builtin_plugins())) {}
+
+AppState::~AppState() = default;
+
+std::expected<void, ShellError> AppState::run_setup() {
+  if (!setup_) return {};
+  return setup_(*this);
+}
+
+std::expected<std::unique_ptr<AppState>, ShellError> make_app_state(AppBuilder builder,
+                                                                    AppContext context) {
+  // Without a key every message would pass the key check.
+  if (builder.invoke_key.empty()) {
+    return std::unexpected(
+        ShellError{"the application has no invocation key", "ShellError::MissingInvokeKey"});
+  }
+  for (const WindowSpec& window : context.config.app.windows) {
+    if (!is_valid_window_label(window.label)) {
+      return std::unexpected(
+          ShellError{"invalid window label `" + window.label +
+                         "`: only letters, digits and the characters -, /, : and _ are allowed",
+                     "ShellError::InvalidWindowLabel { label: \"" + window.label + "\" }"});
+    }
+  }
+  return std::make_unique<AppState>(std::move(builder), std::move(context));
+}
+
+}  // namespace orrel

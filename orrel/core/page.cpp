@@ -1,0 +1,77 @@
+#include <cstdlib>
+#include <orrel/shell.hpp>
+
+#if !defined(_WIN32)
+#include <pwd.h>
+#include <unistd.h>
+#endif
+
+namespace orrel {
+namespace {
+
+std::optional<std::filesystem::path> env_path(const char* name) {
+  const char* value = std::getenv(name);
+  if (!value || !*value) return std::nullopt;
+  return std::filesystem::path(value);
+}
+
+std::filesystem::path user_data_folder() {
+#if defined(_WIN32)
+  if (auto local = env_path("LOCALAPPDATA")) return *local;
+  return std::filesystem::temp_directory_path();
+#else
+  // Relative values are to be ignored, as the XDG base-directory rules say.
+  if (auto xdg = env_path("XDG_DATA_HOME"); xdg && xdg->is_absolute()) return *xdg;
+  std::optional<std::filesystem::path> home = env_path("HOME");
+  if (!home) {
+    passwd entry{};
+    passwd* found = nullptr;
+    char buffer[4096];
+    if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found &&
+        found->pw_dir) {
+      home = std::filesystem::path(found->pw_dir);
+    }
+  }
+  return home.value_or(std::filesystem::path("/")) / ".local" / "share";
+#endif
+}
+
+}  // namespace
+
+std::string own_origin(const WindowSpec& window) {
+#if defined(_WIN32)
+  return window.use_https_scheme ? "https://orrel.localhost/" : "http://orrel.localhost/";
+#else
+  // WebKitGTK serves custom schemes only; the https setting has no say here.
+  (void)window;
+  return "orrel://localhost/";
+#endif
+}
+
+std::expected<std::string, ShellError> page_url(const AppConfig& config, const WindowSpec& window) {
+  if (const auto* external = std::get_if<ExternalPage>(&window.page))
+    return external->url.as_string();
+  if (const auto* custom = std::get_if<CustomProtocolPage>(&window.page))
+    return custom->url.as_string();
+
+  const std::string page = std::get<AppPage>(window.page).path.generic_string();
+  std::expected<Url, UrlError> base = config.build.dev_url
+                                          ? std::expected<Url, UrlError>(*config.build.dev_url)
+                                          : parse_url(own_origin(window));
+  if (base && page == "index.html") return base->as_string();
+  std::expected<Url, UrlError> resolved = base ? resolve_url(*base, page) : base;
+  if (!resolved) {
+    return std::unexpected(ShellError{"invalid page `" + page + "` for window `" + window.label +
+                                          "`: " + url_error_text(resolved.error()),
+                                      "ShellError::InvalidPage { page: \"" + page + "\", error: " +
+                                          url_error_debug_text(resolved.error()) + " }"});
+  }
+  return resolved->as_string();
+}
+
+std::filesystem::path web_data_folder(const AppConfig& config, const WindowSpec& window) {
+  if (window.data_directory) return *window.data_directory;
+  return user_data_folder() / config.identifier;
+}
+
+}  // namespace orrel

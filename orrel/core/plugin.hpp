@@ -1,0 +1,20 @@
+#pragma once
+
+#include <orrel/ipc.hpp>
+#include <string_view>
+#include <vector>
+
+namespace orrel {
+
+// A built-in command group, addressed by pages as "plugin:<name>|<command>".
+struct Plugin {
+  std::string_view name;
+  // Takes the request for `command` of this group; false when the group has
+  // no such command (the request is then released unanswered).
+  bool (*handle)(std::string_view command, CommandRequest request);
+};
+
+// Every built-in group, the channel-data fetch among them.
+std::vector<Plugin> builtin_plugins();
+
+}  // namespace orrel

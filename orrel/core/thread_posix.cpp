@@ -1,0 +1,98 @@
+#if !defined(_WIN32)
+
+#include <pthread.h>
+
+#include <orrel/thread.hpp>
+
+#include "thread_platform.hpp"
+
+namespace orrel::detail {
+namespace {
+
+// Without a size of its own a thread gets this, not the main thread's
+// rlimit-sized default.
+constexpr std::size_t default_stack_size = 2 * 1024 * 1024;
+
+// Linux keeps 15 bytes of a thread name.
+constexpr std::size_t os_name_limit = 15;
+
+struct Start {
+  std::unique_ptr<ThreadBody> body;
+  std::optional<std::string> name;
+};
+
+extern "C" void* thread_entry(void* argument) {
+  std::unique_ptr<Start> start(static_cast<Start*>(argument));
+  run_thread_body(std::move(start->body), std::move(start->name));
+  return nullptr;
+}
+
+pthread_t* native(void* handle) {
+  return static_cast<pthread_t*>(handle);
+}
+
+}  // namespace
+
+NativeThread& NativeThread::operator=(NativeThread&& other) noexcept {
+  if (this != &other) {
+    NativeThread replaced(std::move(*this));
+    handle_ = std::exchange(other.handle_, nullptr);
+  }
+  return *this;
+}
+
+NativeThread::~NativeThread() {
+  if (!handle_) return;
+  pthread_detach(*native(handle_));
+  delete native(handle_);
+}
+
+void NativeThread::join() {
+  if (!handle_) return;
+  pthread_join(*native(handle_), nullptr);
+  delete native(handle_);
+  handle_ = nullptr;
+}
+
+std::expected<NativeThread, OsError> start_thread(ThreadBuilder builder,
+                                                  std::unique_ptr<ThreadBody> body) {
+  pthread_attr_t attributes;
+  if (const int rc = pthread_attr_init(&attributes); rc != 0)
+    return std::unexpected(os_error_from_code(rc));
+  struct AttrGuard {
+    pthread_attr_t* attributes;
+    ~AttrGuard() { pthread_attr_destroy(attributes); }
+  } guard{&attributes};
+
+  const std::size_t stack_size = builder.stack_size.value_or(default_stack_size);
+  if (const int rc = pthread_attr_setstacksize(&attributes, stack_size); rc != 0) {
+    return std::unexpected(os_error_from_code(rc));
+  }
+  auto handle = std::make_unique<pthread_t>();
+  auto start = std::make_unique<Start>(Start{std::move(body), std::move(builder.name)});
+  if (const int rc = pthread_create(handle.get(), &attributes, thread_entry, start.get());
+      rc != 0) {
+    return std::unexpected(os_error_from_code(rc));
+  }
+  start.release();  // the new thread owns it now
+  return NativeThread(handle.release());
+}
+
+void set_os_thread_name(const std::string& name) {
+  std::string shortened = name.substr(0, os_name_limit);
+  // Do not leave half a UTF-8 character at the cut.
+  if (name.size() > os_name_limit) {
+    std::size_t end = shortened.size();
+    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
+    shortened.resize(end);
+  }
+#if defined(__APPLE__)
+  pthread_setname_np(shortened.c_str());
+#else
+  pthread_setname_np(pthread_self(), shortened.c_str());
+#endif
+}
+
+}  // namespace orrel::detail
+
+#endif

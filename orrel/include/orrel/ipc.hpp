@@ -1,0 +1,126 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <orrel/acl.hpp>
+#include <orrel/error.hpp>
+#include <orrel/state.hpp>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace orrel {
+
+// A web view as the core sees it; the backend subclasses it.
+class Webview {
+ public:
+  virtual ~Webview();
+  virtual const std::string& label() const = 0;
+  virtual const std::string& window_label() const = 0;
+};
+
+using WebviewHandle = std::shared_ptr<Webview>;
+
+// A page message's arguments: a JSON value, or raw bytes.
+using Payload = std::variant<nlohmann::json, std::vector<std::uint8_t>>;
+
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+// A success: JSON text (already encoded, delivered as is) or raw bytes.
+struct ResponseBody {
+  std::variant<std::string, std::vector<std::uint8_t>> value{};
+};
+
+// A failure: the page's call is rejected with this JSON value.
+struct CommandError {
+  nlohmann::json value{};
+};
+
+using InvokeOutcome = std::variant<ResponseBody, CommandError>;
+
+// Settles one page call. The backend makes one per call; it may be called on
+// any thread and carries the outcome to its main loop itself.
+using AnswerFn = std::function<void(const WebviewHandle&, InvokeOutcome, const std::string& command,
+                                    std::uint32_t callback, std::uint32_t error)>;
+
+// The answer function of one call, shared by everyone who may answer it and
+// handed out once, under a lock, so the call is settled exactly once.
+class CommandResponder {
+ public:
+  CommandResponder() = default;
+  explicit CommandResponder(AnswerFn answer);
+
+  // The answer function the first time, nothing after that.
+  std::optional<AnswerFn> take() const;
+
+ private:
+  struct Slot {
+    std::mutex lock{};
+    std::optional<AnswerFn> answer{};
+  };
+  std::shared_ptr<Slot> slot_;
+};
+
+struct CommandMessage {
+  WebviewHandle webview{};
+  std::shared_ptr<StateManager> state{};
+  std::string command{};
+  Payload payload{};
+  Headers headers{};
+};
+
+struct CommandResolver {
+  WebviewHandle webview{};
+  CommandResponder responder{};
+  std::string command{};
+  std::uint32_t callback = 0;
+  std::uint32_t error = 0;
+};
+
+struct CommandRequest {
+  CommandMessage message{};
+  CommandResolver resolver{};
+  // Absent for application commands when the application has no manifest.
+  std::optional<std::vector<ResolvedCommandGrant>> grants{};
+};
+
+// What an argument reader is given.
+struct ArgLookup {
+  std::optional<std::string_view> plugin{};
+  std::string_view command{};
+  std::string_view key{};
+  const CommandMessage& message;
+  const std::optional<std::vector<ResolvedCommandGrant>>& grants;
+};
+
+// A bridge command's outcome: the text, or an error text.
+using CommandResult = std::expected<std::string, std::string>;
+
+// The value stored under the key of a JSON-object payload (a null value is
+// found). Fails for a raw-bytes payload, a payload that is no object, and an
+// absent key, with the reader's error text.
+std::expected<const nlohmann::json*, CommandError> find_arg(const ArgLookup& lookup);
+
+// The string under the key, as a view into the message's payload.
+std::expected<std::string_view, CommandError> read_text_arg(const ArgLookup& lookup);
+// The same, as an owned copy.
+std::expected<std::string, CommandError> read_owned_text_arg(const ArgLookup& lookup);
+
+// The text as one JSON string value. Cannot fail for a text; the error is
+// part of the signature for other kinds of body.
+std::expected<ResponseBody, ShellError> encode_json_string(std::string text);
+
+// Takes the call's answer function out of the responder and calls it once
+// with the outcome. Safe from any thread. Returns false when the call had
+// already been answered (the outcome is then dropped).
+bool resolve_command(WebviewHandle webview, CommandResponder responder, InvokeOutcome outcome,
+                     std::string command, std::uint32_t callback, std::uint32_t error);
+
+}  // namespace orrel

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+namespace orrel {
+
+using CommandTask = std::move_only_function<void()>;
+
+// Starts the task detached on the shell's async run time and returns at
+// once. The run time, a pool of one worker per logical processor, is made on
+// first use. A task runs once, from start to end, on one worker and may block
+// it; tasks are independent and finish in any order.
+void spawn_command_task(CommandTask task);
+
+// The run time's number of workers (makes the run time if need be).
+std::size_t command_worker_count();
+
+}  // namespace orrel

@@ -1,0 +1,98 @@
+#pragma once
+
+// What a platform backend needs from the core.
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <orrel/app.hpp>
+#include <orrel/config.hpp>
+#include <orrel/context.hpp>
+#include <orrel/error.hpp>
+#include <orrel/ipc.hpp>
+#include <orrel/window.hpp>
+#include <string>
+#include <string_view>
+
+namespace orrel {
+
+struct Plugin;
+struct PageMessage;
+
+// The shell's run-time state, owned by run_app for the life of the process.
+class AppState {
+ public:
+  AppState(AppBuilder builder, AppContext context);
+  ~AppState();
+  AppState(const AppState&) = delete;
+  AppState& operator=(const AppState&) = delete;
+
+  const AppContext& context() const { return context_; }
+  const std::string& invoke_key() const { return invoke_key_; }
+  const std::shared_ptr<StateManager>& state_manager() const { return state_; }
+  // Runs the builder's setup hook.
+  std::expected<void, ShellError> run_setup();
+
+ private:
+  friend void handle_page_message(AppState& app, PageMessage message);
+
+  AppContext context_;
+  CommandHandler handler_;
+  std::string invoke_key_;
+  SetupHook setup_;
+  std::shared_ptr<StateManager> state_;
+  std::mutex catalogue_lock_;
+  std::unique_ptr<const std::vector<Plugin>> plugins_;
+};
+
+std::expected<std::unique_ptr<AppState>, ShellError> make_app_state(AppBuilder builder,
+                                                                    AppContext context);
+
+// One command message from a page, as the backend received it.
+struct PageMessage {
+  WebviewHandle webview{};
+  std::string invoke_key{};
+  std::string command{};
+  Payload payload{};
+  Headers headers{};
+  std::uint32_t callback = 0;
+  std::uint32_t error = 0;
+  std::string origin{};
+  CommandResponder responder{};
+};
+
+// Checks the invocation key (a message with another key is dropped
+// unanswered), runs the permission test and routes the command to a
+// built-in command group or the application's handler. Rejections are
+// answered here, through the message's responder. Call on the thread that
+// receives page messages.
+void handle_page_message(AppState& app, PageMessage message);
+
+// The name of the channel-data fetch, the one command exempt from the
+// permission test.
+inline constexpr std::string_view channel_fetch_command = "plugin:__ORREL_CHANNEL__|fetch";
+
+struct SchemeResponse {
+  int status = 0;
+  std::string mime{};
+  std::string body{};
+};
+
+// The answer to a request for `request_path` (query and fragment allowed)
+// under the shell's own scheme.
+SchemeResponse own_scheme_response(const AppState& app, std::string_view request_path);
+
+// The shell's own origin on this platform, with a trailing "/".
+std::string own_origin(const WindowSpec& window);
+
+// The address a window loads first: a page of exactly "index.html" is the
+// development-server address itself; any other page is resolved against it,
+// or against the shell's own origin when there is no development server.
+std::expected<std::string, ShellError> page_url(const AppConfig& config, const WindowSpec& window);
+
+// Where the web view engine keeps its data for this window.
+std::filesystem::path web_data_folder(const AppConfig& config, const WindowSpec& window);
+
+}  // namespace orrel

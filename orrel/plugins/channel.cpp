@@ -1,0 +1,38 @@
+#include "channel.hpp"
+
+#include <algorithm>
+#include <optional>
+
+namespace orrel {
+namespace {
+
+bool same_name(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    return fold(x) == fold(y);
+  });
+}
+
+std::optional<std::string_view> channel_id(const Headers& headers) {
+  for (const auto& [name, value] : headers) {
+    if (same_name(name, channel_id_header)) return value;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool handle_channel_command(std::string_view command, CommandRequest request) {
+  if (command != "fetch") return false;
+  const auto id = channel_id(request.message.headers);
+  const std::string text =
+      id ? "channel " + std::string(*id) + " not found"
+         : "channel id missing: the request has no " + std::string(channel_id_header) + " header";
+  auto& resolver = request.resolver;
+  resolve_command(std::move(resolver.webview), std::move(resolver.responder),
+                  CommandError{nlohmann::json(text)}, std::move(resolver.command),
+                  resolver.callback, resolver.error);
+  return true;
+}
+
+}  // namespace orrel

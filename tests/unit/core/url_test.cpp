@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include <orrel/url.hpp>
+
+namespace orrel {
+namespace {
+
+TEST(ParseUrl, KeepsTheDevelopmentServerAddressAsWritten) {
+  const auto url = parse_url("http://localhost:8080/");
+  ASSERT_TRUE(url.has_value());
+  EXPECT_EQ(url->as_string(), "http://localhost:8080/");
+  EXPECT_EQ(url->scheme(), "http");
+  EXPECT_EQ(url->host(), "localhost");
+  EXPECT_EQ(url->port(), 8080);
+  EXPECT_EQ(url->path(), "/");
+  EXPECT_EQ(url->query(), std::nullopt);
+  EXPECT_EQ(url->fragment(), std::nullopt);
+}
+
+TEST(ParseUrl, TakesApartEveryComponent) {
+  const auto url = parse_url("https://user:pw@Example.COM:8443/a/b?x=1&y#top");
+  ASSERT_TRUE(url.has_value());
+  EXPECT_EQ(url->as_string(), "https://user:pw@example.com:8443/a/b?x=1&y#top");
+  EXPECT_EQ(url->username(), "user");
+  EXPECT_EQ(url->password(), "pw");
+  EXPECT_EQ(url->host(), "example.com");
+  EXPECT_EQ(url->port(), 8443);
+  EXPECT_EQ(url->path(), "/a/b");
+  EXPECT_EQ(url->query(), "x=1&y");
+  EXPECT_EQ(url->fragment(), "top");
+}
+
+// Valid addresses and their serialised form.
+const std::pair<const char*, const char*> serialised[] = {
+    {"http://localhost:8080/", "http://localhost:8080/"},
+    {"http://localhost:8080", "http://localhost:8080/"},
+    {"HTTP://LocalHost/", "http://localhost/"},
+    {"http://localhost:80/", "http://localhost/"},
+    {"https://localhost:443/x", "https://localhost/x"},
+    {"http://localhost:443/", "http://localhost:443/"},
+    {"http://127.0.0.1:3000/api", "http://127.0.0.1:3000/api"},
+    {"http://[::1]:8080/", "http://[::1]:8080/"},
+    {"http://[2001:DB8::1]/", "http://[2001:db8::1]/"},
+    {"http://[::ffff:127.0.0.1]/", "http://[::ffff:127.0.0.1]/"},
+    {"http://h:/", "http://h/"},
+    {"http://h/a/./b/../c", "http://h/a/c"},
+    {"http://h/a b", "http://h/a%20b"},
+    {"http://h/?q=a b#f g", "http://h/?q=a%20b#f%20g"},
+    {"http://h/?", "http://h/?"},
+    {"http://h/#", "http://h/#"},
+    {"  http://h/\n", "http://h/"},
+    {"http://h\\a\\b", "http://h/a/b"},
+    {"http:///h/path", "http://h/path"},
+    {"orrel://localhost/", "orrel://localhost/"},
+    {"orrel://localhost", "orrel://localhost"},
+    {"Custom://Host/Path", "custom://Host/Path"},
+    {"file:///etc/hosts", "file:///etc/hosts"},
+    {"mailto:someone@example.com", "mailto:someone@example.com"},
+    {"http://h/caf\xc3\xa9", "http://h/caf%C3%A9"},
+};
+
+TEST(ParseUrl, SerialisesInNormalForm) {
+  for (const auto& [text, expected] : serialised) {
+    SCOPED_TRACE(text);
+    const auto url = parse_url(text);
+    ASSERT_TRUE(url.has_value()) << url_error_debug_text(url.error());
+    EXPECT_EQ(url->as_string(), expected);
+    // A serialised URL reads back as itself.
+    EXPECT_EQ(parse_url(url->as_string())->as_string(), expected);
+  }
+}
+
+const std::pair<const char*, UrlError> invalid[] = {
+    {"", UrlError::relative_url_without_base},
+    {"/index.html", UrlError::relative_url_without_base},
+    {"//localhost/", UrlError::relative_url_without_base},
+    {"1http://h/", UrlError::relative_url_without_base},
+    {"http://", UrlError::empty_host},
+    {"http://:8080/", UrlError::empty_host},
+    {"http://h:65536/", UrlError::invalid_port},
+    {"http://h:99999999999999999999/", UrlError::invalid_port},
+    {"http://h:8o/", UrlError::invalid_port},
+    {"http://h:-1/", UrlError::invalid_port},
+    {"http://[::1/", UrlError::invalid_ipv6_address},
+    {"http://[1:2:3:4:5:6:7:8:9]/", UrlError::invalid_ipv6_address},
+    {"http://[1::2::3]/", UrlError::invalid_ipv6_address},
+    {"http://[12345::]/", UrlError::invalid_ipv6_address},
+    {"http://[::1.2.3.256]/", UrlError::invalid_ipv6_address},
+    {"http://[g::]/", UrlError::invalid_ipv6_address},
+    {"http://a b/", UrlError::invalid_domain_character},
+    {"http://a<b/", UrlError::invalid_domain_character},
+    {"http://a%41/", UrlError::invalid_domain_character},
+    {"http://caf\xc3\xa9.example/", UrlError::idna_error},
+};
+
+TEST(ParseUrl, NamesTheKindOfFault) {
+  for (const auto& [text, error] : invalid) {
+    SCOPED_TRACE(text);
+    const auto url = parse_url(text);
+    ASSERT_FALSE(url.has_value()) << url->as_string();
+    EXPECT_EQ(url.error(), error) << url_error_debug_text(url.error());
+  }
+}
+
+// An address without "//" is read with its first word as the scheme, as
+// browsers read it: a path that nothing can resolve against.
+TEST(ParseUrl, HostAndPortWithoutSchemeIsAnOpaqueUrl) {
+  const auto url = parse_url("localhost:8080");
+  ASSERT_TRUE(url.has_value());
+  EXPECT_EQ(url->scheme(), "localhost");
+  EXPECT_TRUE(url->has_opaque_path());
+  EXPECT_EQ(resolve_url(*url, "index.html").error(), UrlError::relative_url_with_opaque_base);
+}
+
+TEST(ParseUrl, Ipv6Hosts) {
+  for (const char* valid : {"::", "::1", "1::", "1:2:3:4:5:6:7:8", "1:2:3:4:5:6:7::", "1::2:3",
+                            "::ffff:1.2.3.4", "1:2:3:4:5:6:1.2.3.4"}) {
+    SCOPED_TRACE(valid);
+    const std::string text = std::string("http://[") + valid + "]/";
+    EXPECT_EQ(parse_url(text)->as_string(), text);
+  }
+  for (const char* invalid : {":1", "1:", "1:::2", "1:2:3:4:5:6:7", "1::2::", "::1.2.3",
+                              "1:2:3:4:5:6:7:8::", "::1:2:3:4:5:6:7:8"}) {
+    SCOPED_TRACE(invalid);
+    EXPECT_EQ(parse_url(std::string("http://[") + invalid + "]/").error(),
+              UrlError::invalid_ipv6_address);
+  }
+}
+
+TEST(ParseUrl, ErrorTextsAndDebugTexts) {
+  EXPECT_EQ(url_error_debug_text(UrlError::invalid_port), "InvalidPort");
+  EXPECT_EQ(url_error_debug_text(UrlError::empty_host), "EmptyHost");
+  EXPECT_EQ(url_error_debug_text(UrlError::relative_url_without_base), "RelativeUrlWithoutBase");
+  EXPECT_EQ(url_error_text(UrlError::invalid_port), "invalid port number");
+}
+
+// Reference resolution, with the examples of RFC 3986 section 5.4 (a special
+// scheme's empty path is "/").
+const std::pair<const char*, const char*> resolved[] = {
+    {"g:h", "g:h"},
+    {"g", "http://a/b/c/g"},
+    {"./g", "http://a/b/c/g"},
+    {"g/", "http://a/b/c/g/"},
+    {"/g", "http://a/g"},
+    {"//g", "http://g/"},
+    {"?y", "http://a/b/c/d;p?y"},
+    {"g?y", "http://a/b/c/g?y"},
+    {"#s", "http://a/b/c/d;p?q#s"},
+    {"g#s", "http://a/b/c/g#s"},
+    {"g?y#s", "http://a/b/c/g?y#s"},
+    {";x", "http://a/b/c/;x"},
+    {"g;x", "http://a/b/c/g;x"},
+    {"g;x?y#s", "http://a/b/c/g;x?y#s"},
+    {"", "http://a/b/c/d;p?q"},
+    {".", "http://a/b/c/"},
+    {"./", "http://a/b/c/"},
+    {"..", "http://a/b/"},
+    {"../", "http://a/b/"},
+    {"../g", "http://a/b/g"},
+    {"../..", "http://a/"},
+    {"../../", "http://a/"},
+    {"../../g", "http://a/g"},
+    {"../../../g", "http://a/g"},
+    {"../../../../g", "http://a/g"},
+    {"/./g", "http://a/g"},
+    {"/../g", "http://a/g"},
+    {"g.", "http://a/b/c/g."},
+    {".g", "http://a/b/c/.g"},
+    {"g..", "http://a/b/c/g.."},
+    {"..g", "http://a/b/c/..g"},
+    {"./../g", "http://a/b/g"},
+    {"./g/.", "http://a/b/c/g/"},
+    {"g/./h", "http://a/b/c/g/h"},
+    {"g/../h", "http://a/b/c/h"},
+    {"g;x=1/./y", "http://a/b/c/g;x=1/y"},
+    {"g;x=1/../y", "http://a/b/c/y"},
+    {"g?y/./x", "http://a/b/c/g?y/./x"},
+    {"g#s/../x", "http://a/b/c/g#s/../x"},
+    {"a b", "http://a/b/c/a%20b"},
+};
+
+TEST(ResolveUrl, FollowsTheReferenceRules) {
+  const auto base = parse_url("http://a/b/c/d;p?q");
+  ASSERT_TRUE(base.has_value());
+  for (const auto& [reference, expected] : resolved) {
+    SCOPED_TRACE(reference);
+    const auto url = resolve_url(*base, reference);
+    ASSERT_TRUE(url.has_value()) << url_error_debug_text(url.error());
+    EXPECT_EQ(url->as_string(), expected);
+  }
+}
+
+TEST(ResolveUrl, PageAgainstTheDevelopmentServer) {
+  const auto base = parse_url("http://localhost:8080/");
+  EXPECT_EQ(resolve_url(*base, "index.html")->as_string(), "http://localhost:8080/index.html");
+  EXPECT_EQ(resolve_url(*base, "./index.html")->as_string(), "http://localhost:8080/index.html");
+  EXPECT_EQ(resolve_url(*base, "app/page.html")->as_string(),
+            "http://localhost:8080/app/page.html");
+  const auto own = parse_url("orrel://localhost/");
+  EXPECT_EQ(resolve_url(*own, "index.html")->as_string(), "orrel://localhost/index.html");
+  const auto bare = parse_url("orrel://localhost");
+  EXPECT_EQ(resolve_url(*bare, "x.html")->as_string(), "orrel://localhost/x.html");
+}
+
+TEST(ResolveUrl, OpaqueBaseTakesOnlyFragments) {
+  const auto base = parse_url("mailto:someone@example.com");
+  EXPECT_EQ(resolve_url(*base, "#x")->as_string(), "mailto:someone@example.com#x");
+  EXPECT_EQ(resolve_url(*base, "other").error(), UrlError::relative_url_with_opaque_base);
+}
+
+TEST(ResolveUrl, AbsoluteReferenceErrorsAreKept) {
+  const auto base = parse_url("http://localhost:8080/");
+  EXPECT_EQ(resolve_url(*base, "http://h:70000/").error(), UrlError::invalid_port);
+}
+
+}  // namespace
+}  // namespace orrel
