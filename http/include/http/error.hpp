@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace http {
+
+// The exchange's own failures; each has one fixed text (see http_error_text).
+enum class Failure {
+  WriteZero,
+  AddressNotFound,
+  InvalidProtocol,
+  RedirectLocationMissing,
+  BadRedirectProtocol,
+  TooManyRedirections,
+  InfiniteRedirectionLoop,
+  HttpsNotEnabled,
+  PunycodeMissing,
+  InvalidUtf8InResponse,
+  MalformedContentLength,
+  MalformedChunkLength,
+  MalformedChunkEnd,
+};
+
+// An operating-system failure: the native error number (errno, or the WSA code on Windows).
+struct OsError {
+  int code = 0;
+  std::string message;
+  bool operator==(const OsError&) const = default;
+};
+
+// A body that is not UTF-8: valid_up_to bytes are good; error_len is absent when the body
+// ends inside a character.
+struct BodyNotUtf8 {
+  std::size_t valid_up_to = 0;
+  std::optional<std::size_t> error_len;
+  bool operator==(const BodyNotUtf8&) const = default;
+};
+
+// The connection ended before the body was complete. `expected` is absent when a chunked
+// body stopped between chunks, where the total is not known.
+struct BodyEndedEarly {
+  bool chunked = false;
+  std::uint64_t received = 0;
+  std::optional<std::uint64_t> expected;
+  bool operator==(const BodyEndedEarly&) const = default;
+};
+
+struct HttpError {
+  std::variant<Failure, OsError, BodyNotUtf8, BodyEndedEarly> detail;
+  bool operator==(const HttpError&) const = default;
+};
+
+}  // namespace http

@@ -1,0 +1,55 @@
+#include "connection.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "os_error.hpp"
+
+namespace http::detail {
+
+std::expected<void, HttpError> connect_to(asio::ip::tcp::socket& socket, const std::string& host,
+                                          std::uint16_t port) {
+  asio::error_code ec;
+  asio::ip::tcp::resolver resolver(socket.get_executor());
+  auto results =
+      resolver.resolve(host, std::to_string(port), asio::ip::resolver_base::numeric_service, ec);
+  if (ec) return std::unexpected(os_error(ec));
+  if (results.empty()) return std::unexpected(HttpError{Failure::AddressNotFound});
+
+  asio::error_code last;
+  for (const auto& entry : results) {
+    asio::error_code ignored;
+    socket.close(ignored);
+    socket.open(entry.endpoint().protocol(), last);
+    if (last) continue;
+    socket.connect(entry.endpoint(), last);
+    if (!last) {
+      // The request goes out in one write and nothing follows it, so holding back its tail
+      // for an acknowledgement (Nagle) only adds a delayed-ACK wait.
+      socket.set_option(asio::ip::tcp::no_delay(true), ignored);
+      return {};
+    }
+  }
+  return std::unexpected(os_error(last));
+}
+
+std::expected<void, HttpError> write_request(asio::ip::tcp::socket& socket, std::string_view head,
+                                             std::string_view body) {
+  const std::size_t total = head.size() + body.size();
+  std::size_t sent = 0;
+  while (sent < total) {
+    const std::size_t into_body = sent > head.size() ? sent - head.size() : 0;
+    const std::array<asio::const_buffer, 2> pieces{
+        asio::buffer(head) + std::min(sent, head.size()),
+        asio::buffer(body) + into_body,
+    };
+    asio::error_code ec;
+    const std::size_t n = socket.write_some(pieces, ec);
+    if (ec) return std::unexpected(os_error(ec));
+    if (n == 0) return std::unexpected(HttpError{Failure::WriteZero});
+    sent += n;
+  }
+  return {};
+}
+
+}  // namespace http::detail

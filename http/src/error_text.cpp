@@ -1,0 +1,77 @@
+#include <http/client.hpp>
+#include <string>
+
+namespace http {
+namespace {
+
+template <class... Ts>
+struct Overloaded : Ts... {
+  using Ts::operator()...;
+};
+
+std::string failure_text(Failure failure) {
+  switch (failure) {
+    case Failure::WriteZero:
+      return "failed to write whole buffer";
+    case Failure::AddressNotFound:
+      return "could not resolve host to a socket address";
+    case Failure::InvalidProtocol:
+      return "the url does not start with http:// or https://";
+    case Failure::RedirectLocationMissing:
+      return "redirection location header missing";
+    case Failure::BadRedirectProtocol:
+      return "was redirected to an absolute url with an invalid protocol";
+    case Failure::TooManyRedirections:
+      return "too many redirections (over the max)";
+    case Failure::InfiniteRedirectionLoop:
+      return "infinite redirection loop detected";
+    case Failure::HttpsNotEnabled:
+      return "request url contains https:// but the https feature is not enabled";
+    case Failure::PunycodeMissing:
+      return "non-ascii urls needs to be converted into punycode, and the feature is missing";
+    case Failure::InvalidUtf8InResponse:
+      return "response contained invalid utf-8 where valid utf-8 was expected";
+    case Failure::MalformedContentLength:
+      return "non-usize content length";
+    case Failure::MalformedChunkLength:
+      return "non-usize chunk length with transfer-encoding: chunked";
+    case Failure::MalformedChunkEnd:
+      return "chunk did not end after reading the expected amount of bytes";
+  }
+  return "unknown http failure";
+}
+
+std::string ended_early_text(const BodyEndedEarly& e) {
+  const std::string received = std::to_string(e.received);
+  if (!e.chunked) {
+    return "response body ended early: expected " + std::to_string(e.expected.value_or(0)) +
+           " bytes, received " + received;
+  }
+  if (e.expected) {
+    return "chunked response body ended early: expected at least " + std::to_string(*e.expected) +
+           " bytes, received " + received;
+  }
+  return "chunked response body ended early: received " + received +
+         " bytes, and the last chunk never came";
+}
+
+}  // namespace
+
+std::string http_error_text(const HttpError& error) {
+  return std::visit(
+      Overloaded{
+          [](Failure f) { return failure_text(f); },
+          [](const OsError& e) { return e.message + " (os error " + std::to_string(e.code) + ")"; },
+          [](const BodyNotUtf8& e) {
+            if (!e.error_len) {
+              return "incomplete utf-8 byte sequence from index " + std::to_string(e.valid_up_to);
+            }
+            return "invalid utf-8 sequence of " + std::to_string(*e.error_len) +
+                   " bytes from index " + std::to_string(e.valid_up_to);
+          },
+          [](const BodyEndedEarly& e) { return ended_early_text(e); },
+      },
+      error.detail);
+}
+
+}  // namespace http

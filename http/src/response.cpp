@@ -1,0 +1,164 @@
+#include "response.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+
+#include "utf8.hpp"
+
+namespace http::detail {
+namespace {
+
+constexpr int kStatusWithoutNumber = 503;
+
+char lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool equals_ignoring_case(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return lower(x) == lower(y); });
+}
+
+std::string_view trim(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+std::optional<std::uint64_t> parse_number(std::string_view text, int base) {
+  if (text.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+bool is_digits(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool is_hex_digits(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) {
+    return (c >= '0' && c <= '9') || (lower(c) >= 'a' && lower(c) <= 'f');
+  });
+}
+
+std::optional<std::uint64_t> parse_chunk_size(std::string_view line) {
+  // Chunk extensions carry nothing we use.
+  line = trim(line.substr(0, line.find(';')));
+  if (!is_hex_digits(line)) return std::nullopt;
+  return parse_number(line, 16);
+}
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+  return b > UINT64_MAX - a ? UINT64_MAX : a + b;
+}
+
+HttpError ended_early(const std::string& body, std::optional<std::uint64_t> expected) {
+  return HttpError{BodyEndedEarly{true, body.size(), expected}};
+}
+
+// A chunk's data must be followed by its line end: CR LF, or a bare LF.
+std::expected<void, HttpError> read_chunk_end(ResponseReader& reader, const std::string& body) {
+  auto byte = reader.read_byte();
+  if (!byte) return std::unexpected(byte.error());
+  if (*byte == '\r') {
+    byte = reader.read_byte();
+    if (!byte) return std::unexpected(byte.error());
+  }
+  if (!*byte) return std::unexpected(ended_early(body, std::nullopt));
+  if (**byte != '\n') return std::unexpected(HttpError{Failure::MalformedChunkEnd});
+  return {};
+}
+
+std::expected<std::string, HttpError> read_chunked(ResponseReader& reader) {
+  std::string body;
+  std::string line;
+  for (;;) {
+    auto got_line = reader.read_line(line);
+    if (!got_line) return std::unexpected(got_line.error());
+    if (!*got_line) return std::unexpected(ended_early(body, std::nullopt));
+    const auto size = parse_chunk_size(line);
+    if (!size) return std::unexpected(HttpError{Failure::MalformedChunkLength});
+    // The body is whole at the last chunk; trailers are not read, as nothing uses them and
+    // a server that keeps the connection open would stall us.
+    if (*size == 0) return body;
+    const std::uint64_t before = body.size();
+    auto got = reader.read_exact(body, *size);
+    if (!got) return std::unexpected(got.error());
+    if (*got < *size) return std::unexpected(ended_early(body, saturating_add(before, *size)));
+    if (auto end = read_chunk_end(reader, body); !end) return std::unexpected(end.error());
+  }
+}
+
+std::expected<std::string, HttpError> read_sized(ResponseReader& reader,
+                                                 std::string_view length_text) {
+  const auto length = is_digits(length_text) ? parse_number(length_text, 10) : std::nullopt;
+  if (!length) return std::unexpected(HttpError{Failure::MalformedContentLength});
+  std::string body;
+  auto got = reader.read_exact(body, *length);
+  if (!got) return std::unexpected(got.error());
+  if (*got < *length) return std::unexpected(HttpError{BodyEndedEarly{false, *got, *length}});
+  return body;
+}
+
+std::optional<Header> parse_header(std::string_view line) {
+  const auto colon = line.find(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  return Header{std::string(line.substr(0, colon)), std::string(trim(line.substr(colon + 1)))};
+}
+
+}  // namespace
+
+int parse_status(std::string_view line) {
+  const auto first = line.find(' ');
+  if (first == std::string_view::npos) return kStatusWithoutNumber;
+  auto number = line.substr(first + 1);
+  number = number.substr(0, number.find(' '));
+  if (number.empty() || !is_digits(number)) return kStatusWithoutNumber;
+  int status = 0;
+  auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), status);
+  if (ec != std::errc{} || end != number.data() + number.size()) return kStatusWithoutNumber;
+  return status;
+}
+
+std::optional<std::string_view> find_header(const std::vector<Header>& headers,
+                                            std::string_view name) {
+  for (auto it = headers.rbegin(); it != headers.rend(); ++it) {
+    if (equals_ignoring_case(it->name, name)) return it->value;
+  }
+  return std::nullopt;
+}
+
+std::expected<ResponseHead, HttpError> read_response_head(ResponseReader& reader) {
+  ResponseHead head;
+  std::string line;
+  auto got = reader.read_line(line);
+  if (!got) return std::unexpected(got.error());
+  if (find_utf8_fault(line)) return std::unexpected(HttpError{Failure::InvalidUtf8InResponse});
+  head.status = parse_status(line);
+  if (!*got) return head;
+  for (;;) {
+    got = reader.read_line(line);
+    if (!got) return std::unexpected(got.error());
+    if (!*got || line.empty()) return head;
+    if (find_utf8_fault(line)) return std::unexpected(HttpError{Failure::InvalidUtf8InResponse});
+    if (auto header = parse_header(line)) head.headers.push_back(std::move(*header));
+  }
+}
+
+std::expected<std::string, HttpError> read_response_body(ResponseReader& reader,
+                                                         const ResponseHead& head) {
+  if (head.status == 204 || head.status == 304) return std::string();
+  if (auto coding = find_header(head.headers, "transfer-encoding");
+      coding && equals_ignoring_case(trim(*coding), "chunked")) {
+    return read_chunked(reader);
+  }
+  if (auto length = find_header(head.headers, "content-length")) return read_sized(reader, *length);
+  std::string body;
+  if (auto end = reader.read_to_end(body); !end) return std::unexpected(end.error());
+  return body;
+}
+
+}  // namespace http::detail

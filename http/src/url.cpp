@@ -1,0 +1,110 @@
+#include "url.hpp"
+
+#include <charconv>
+
+namespace http::detail {
+namespace {
+
+constexpr std::string_view kHttp = "http://";
+constexpr std::string_view kHttps = "https://";
+
+// A port text that is not a number in range stands for the scheme's default port.
+std::optional<std::uint16_t> parse_port(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+  }
+  std::uint16_t port = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), port);
+  if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  return port;
+}
+
+std::string authority_prefix(const Url& url) {
+  std::string text(url.https ? kHttps : kHttp);
+  text += url.host;
+  if (url.port) {
+    text += ':';
+    text += std::to_string(*url.port);
+  }
+  return text;
+}
+
+}  // namespace
+
+std::optional<Url> split_url(std::string_view text) {
+  Url url;
+  if (text.starts_with(kHttp)) {
+    text.remove_prefix(kHttp.size());
+  } else if (text.starts_with(kHttps)) {
+    url.https = true;
+    text.remove_prefix(kHttps.size());
+  } else {
+    return std::nullopt;
+  }
+
+  if (auto hash = text.find('#'); hash != std::string_view::npos) {
+    url.fragment = std::string(text.substr(hash + 1));
+    text = text.substr(0, hash);
+  }
+
+  auto host_end = text.find_first_of(":/?");
+  url.host = std::string(text.substr(0, host_end));
+  if (host_end == std::string_view::npos) {
+    text = {};
+  } else {
+    text.remove_prefix(host_end);
+  }
+  if (text.starts_with(':')) {
+    auto port_end = text.find_first_of("/?");
+    url.port =
+        parse_port(text.substr(1, port_end == std::string_view::npos ? port_end : port_end - 1));
+    text = port_end == std::string_view::npos ? std::string_view{} : text.substr(port_end);
+  }
+  url.target = text.empty() ? std::string("/") : std::string(text);
+  return url;
+}
+
+std::string url_text(const Url& url) {
+  std::string text = authority_prefix(url) + url.target;
+  if (url.fragment) {
+    text += '#';
+    text += *url.fragment;
+  }
+  return text;
+}
+
+std::uint16_t connect_port(const Url& url) {
+  return url.port.value_or(url.https ? 443 : 80);
+}
+
+std::string encode_target(std::string_view target) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(target.size());
+  for (char c : target) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0x0F];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::expected<Url, Failure> redirect_url(const Url& current, std::string_view location) {
+  std::optional<Url> next;
+  if (location.find("://") != std::string_view::npos) {
+    next = split_url(location);
+    if (!next) return std::unexpected(Failure::BadRedirectProtocol);
+  } else {
+    next = split_url(authority_prefix(current) + std::string(location));
+  }
+  if (!next->fragment) next->fragment = current.fragment;
+  return *next;
+}
+
+}  // namespace http::detail
