@@ -1,4 +1,5 @@
 #include "channel.hpp"
+#include "command_groups.hpp"
 #include "plugin.hpp"
 
 namespace orrel {
@@ -13,13 +14,12 @@ bool no_command(std::string_view, CommandRequest) {
 }  // namespace
 
 std::vector<Plugin> builtin_plugins() {
-  return {
-      {"app", no_command},    {"event", no_command},
-      {"image", no_command},  {"menu", no_command},
-      {"path", no_command},   {"resources", no_command},
-      {"tray", no_command},   {"webview", no_command},
-      {"window", no_command}, {channel_plugin_name, handle_channel_command},
-  };
+  std::vector<Plugin> plugins;
+  for (const CommandGroup& group : builtin_command_groups()) {
+    plugins.push_back({group.name, no_command});
+  }
+  plugins.push_back({channel_plugin_name, handle_channel_command});
+  return plugins;
 }
 
 }  // namespace orrel

@@ -64,7 +64,7 @@ TEST(Context, FoldersIconsAndPattern) {
   EXPECT_EQ(context().config_folder, std::filesystem::path(LUMRA_CONFIG_FOLDER));
   EXPECT_FALSE(context().app_icon.has_value());
   EXPECT_EQ(context().pattern, orrel::Pattern::brownfield);
-  EXPECT_TRUE(context().permissions.manifests.empty());
+  EXPECT_EQ(context().permissions.manifests.size(), 10u);
   EXPECT_FALSE(context().permissions.has_app_manifest);
 }
 
