@@ -1,0 +1,125 @@
+#include "window_settings.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+#include <variant>
+
+namespace orrel::gtk {
+namespace {
+
+int logical_pixels(double value) {
+  return static_cast<int>(std::lround(value));
+}
+
+void apply_size_limits(GtkWindow* window, const WindowSpec& spec) {
+  GdkGeometry limits{};
+  int mask = 0;
+  if (spec.min_width || spec.min_height) {
+    limits.min_width = logical_pixels(spec.min_width.value_or(0.0));
+    limits.min_height = logical_pixels(spec.min_height.value_or(0.0));
+    mask |= GDK_HINT_MIN_SIZE;
+  }
+  if (spec.max_width || spec.max_height) {
+    limits.max_width = spec.max_width ? logical_pixels(*spec.max_width) : G_MAXINT;
+    limits.max_height = spec.max_height ? logical_pixels(*spec.max_height) : G_MAXINT;
+    mask |= GDK_HINT_MAX_SIZE;
+  }
+  if (mask != 0) {
+    gtk_window_set_geometry_hints(window, nullptr, &limits, static_cast<GdkWindowHints>(mask));
+  }
+}
+
+// The first size, kept inside the primary monitor's work area (less the
+// margin) when the window asks for that.
+std::pair<int, int> first_size(GtkWindow* window, const WindowSpec& spec) {
+  int width = logical_pixels(spec.width);
+  int height = logical_pixels(spec.height);
+  if (!spec.prevent_overflow) return {width, height};
+  OverflowMargin margin;
+  if (const auto* given = std::get_if<OverflowMargin>(&*spec.prevent_overflow)) {
+    margin = *given;
+  } else if (!std::get<bool>(*spec.prevent_overflow)) {
+    return {width, height};
+  }
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
+  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+  if (monitor == nullptr) monitor = gdk_display_get_monitor(display, 0);
+  if (monitor == nullptr) return {width, height};
+  GdkRectangle area{};
+  gdk_monitor_get_workarea(monitor, &area);
+  width = std::min(width, std::max(1, area.width - static_cast<int>(margin.width)));
+  height = std::min(height, std::max(1, area.height - static_cast<int>(margin.height)));
+  return {width, height};
+}
+
+}  // namespace
+
+void apply_window_settings(GtkWindow* window, const WindowSpec& spec) {
+  gtk_window_set_title(window, spec.title.c_str());
+  const auto [width, height] = first_size(window, spec);
+  gtk_window_set_default_size(window, width, height);
+  apply_size_limits(window, spec);
+  gtk_window_set_resizable(window, spec.resizable);
+  gtk_window_set_decorated(window, spec.decorations);
+  gtk_window_set_deletable(window, spec.closable);
+  // Without a centre setting or a position the window manager places it.
+  if (spec.center) {
+    gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  } else if (spec.x || spec.y) {
+    gtk_window_move(window, logical_pixels(spec.x.value_or(0.0)),
+                    logical_pixels(spec.y.value_or(0.0)));
+  }
+  gtk_window_set_keep_above(window, spec.always_on_top);
+  gtk_window_set_keep_below(window, spec.always_on_bottom);
+  gtk_window_set_skip_taskbar_hint(window, spec.skip_taskbar);
+  gtk_window_set_accept_focus(window, spec.focusable);
+  gtk_window_set_focus_on_map(window, spec.focus && spec.focusable);
+  if (spec.visible_on_all_workspaces) gtk_window_stick(window);
+  if (spec.maximized) gtk_window_maximize(window);
+  if (spec.fullscreen) gtk_window_fullscreen(window);
+}
+
+void apply_web_view_settings(WebKitWebView* view, GtkWindow* window, const WindowSpec& spec) {
+  WebKitSettings* settings = webkit_web_view_get_settings(view);
+  if (spec.user_agent) webkit_settings_set_user_agent(settings, spec.user_agent->c_str());
+  webkit_settings_set_enable_developer_extras(settings, spec.devtools.value_or(false));
+  webkit_settings_set_enable_javascript(settings, !spec.javascript_disabled);
+
+  if (spec.transparent) {
+    GdkScreen* screen = gtk_widget_get_screen(GTK_WIDGET(window));
+    if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen)) {
+      gtk_widget_set_visual(GTK_WIDGET(window), visual);
+    }
+    gtk_widget_set_app_paintable(GTK_WIDGET(window), TRUE);
+    const GdkRGBA clear{0.0, 0.0, 0.0, 0.0};
+    webkit_web_view_set_background_color(view, &clear);
+  } else if (spec.background_color) {
+    const auto& c = *spec.background_color;
+    const GdkRGBA colour{c.red / 255.0, c.green / 255.0, c.blue / 255.0, c.alpha / 255.0};
+    webkit_web_view_set_background_color(view, &colour);
+  }
+}
+
+std::expected<void, ShellError> set_window_icon(GtkWindow* window, const IconImage& icon) {
+  const auto pixels = icon.rgba();
+  const auto expected_size = static_cast<std::size_t>(icon.width) * icon.height * 4;
+  if (icon.width == 0 || icon.height == 0 || icon.width > G_MAXINT / 4 ||
+      pixels.size() != expected_size) {
+    return std::unexpected(ShellError{"invalid window icon",
+                                      "window icon of " + std::to_string(icon.width) + "x" +
+                                          std::to_string(icon.height) + " pixels has " +
+                                          std::to_string(pixels.size()) + " bytes of RGBA data"});
+  }
+  GBytes* bytes = g_bytes_new_static(pixels.data(), pixels.size());
+  GdkPixbuf* pixbuf =
+      gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+                                static_cast<int>(icon.height), static_cast<int>(icon.width) * 4);
+  g_bytes_unref(bytes);
+  gtk_window_set_icon(window, pixbuf);
+  g_object_unref(pixbuf);
+  return {};
+}
+
+}  // namespace orrel::gtk

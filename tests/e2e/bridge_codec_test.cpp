@@ -1,0 +1,170 @@
+// The wire form between the page script and the shell, against a real
+// JavaScriptCore context (no display needed). The messages are made by the
+// real IPC internals script, with a stand-in for WebKit's message channel.
+
+#include <gtest/gtest.h>
+#include <jsc/jsc.h>
+
+#include <memory>
+#include <string>
+
+#include "page_codec.hpp"
+#include "startup_scripts.hpp"
+
+namespace orrel::gtk {
+namespace {
+
+struct Unref {
+  void operator()(gpointer object) const { g_object_unref(object); }
+};
+using ValuePtr = std::unique_ptr<JSCValue, Unref>;
+
+// One context for the whole run: a JavaScriptCore VM is never torn down, as
+// in the shell (its teardown trips UBSan's vptr check inside JSC itself).
+JSCContext* shared_context() {
+  static JSCContext* const context = jsc_context_new();
+  return context;
+}
+
+class BridgeCodec : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    run(R"(
+      var window = this;
+      var sent = [];
+      window.webkit = { messageHandlers: { orrel: {
+        postMessage(message) { sent.push(message); return new Promise(() => {}); } } } };
+    )");
+    const auto script = ipc_internals_script("key-of-this-run");
+    run(script.c_str());
+  }
+
+  ValuePtr run(const char* code) {
+    ValuePtr value(jsc_context_evaluate(context_, code, -1));
+    if (JSCException* thrown = jsc_context_get_exception(context_)) {
+      ADD_FAILURE() << jsc_exception_get_message(thrown) << " in " << code;
+      jsc_context_clear_exception(context_);
+    }
+    return value;
+  }
+
+  // What the page script posts for invoke(cmd, <args expression>).
+  ValuePtr posted(const std::string& args) {
+    run(("sent = []; window.__ORREL_IPC__.invoke('cmd', " + args + ");").c_str());
+    return run("sent[0]");
+  }
+
+  std::string json_of(JSCValue* value) {
+    std::unique_ptr<char, decltype(&g_free)> text(jsc_value_to_json(value, 0), g_free);
+    return text ? text.get() : "<none>";
+  }
+
+  JSCContext* context_ = shared_context();
+};
+
+TEST_F(BridgeCodec, JsonArgumentsArriveAsJson) {
+  auto message = decode_page_message(posted(R"({a: 1, s: "ü\u0000\"", list: [true, null]})").get());
+  ASSERT_TRUE(message);
+  EXPECT_EQ(message->key, "key-of-this-run");
+  EXPECT_EQ(message->command, "cmd");
+  EXPECT_NE(message->callback, message->error);
+  const auto* json = std::get_if<nlohmann::json>(&message->payload);
+  ASSERT_NE(json, nullptr);
+  EXPECT_EQ(*json, nlohmann::json::parse(R"({"a":1,"s":"ü\u0000\"","list":[true,null]})"));
+
+  auto empty = decode_page_message(posted("undefined").get());
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(std::get<nlohmann::json>(empty->payload), nlohmann::json::object());
+}
+
+TEST_F(BridgeCodec, EveryByteValueSurvivesARawPayload) {
+  std::vector<std::uint8_t> all(256);
+  for (int i = 0; i < 256; ++i) all[i] = static_cast<std::uint8_t>(i);
+  const char* forms[] = {"new Uint8Array(256).map((_, i) => i)",
+                         "new Uint8Array(256).map((_, i) => i).buffer",
+                         "new Uint8Array(258).map((_, i) => i - 1).subarray(1, 257)"};
+  for (const char* form : forms) {
+    auto message = decode_page_message(posted(form).get());
+    ASSERT_TRUE(message) << form;
+    const auto* bytes = std::get_if<std::vector<std::uint8_t>>(&message->payload);
+    ASSERT_NE(bytes, nullptr) << form;
+    EXPECT_EQ(*bytes, all) << form;
+  }
+}
+
+TEST_F(BridgeCodec, EachCallCarriesIdsOfItsOwn) {
+  auto first = decode_page_message(posted("{}").get());
+  auto second = decode_page_message(posted("{}").get());
+  ASSERT_TRUE(first && second);
+  EXPECT_NE(first->callback, second->callback);
+  EXPECT_NE(first->error, second->error);
+}
+
+TEST_F(BridgeCodec, MessagesOfAnotherShapeAreRefused) {
+  const char* shapes[] = {
+      "'just a string'",
+      "({key: 'k'})",
+      "['k', 'cmd', 1, 2, 0]",
+      "[1, 'cmd', 1, 2, 0, '{}']",
+      "['k', null, 1, 2, 0, '{}']",
+      "['k', 'cmd', -1, 2, 0, '{}']",
+      "['k', 'cmd', 1.5, 2, 0, '{}']",
+      "['k', 'cmd', 4294967296, 2, 0, '{}']",
+      "['k', 'cmd', '1', 2, 0, '{}']",
+      "['k', 'cmd', 1, 2, 7, '{}']",
+      "['k', 'cmd', 1, 2, 0, {}]",
+      "['k', 'cmd', 1, 2, 0, '{not json']",
+      "['k', 'cmd', 1, 2, 1, '\\u0100']",
+      "['k', 'cmd', 1, 2, 1, '\\u20ac']",
+  };
+  for (const char* shape : shapes) {
+    EXPECT_FALSE(decode_page_message(run((std::string("(") + shape + ")").c_str()).get())) << shape;
+  }
+  EXPECT_TRUE(decode_page_message(run("(['k', 'cmd', 4294967295, 0, 0, '1'])").get()));
+}
+
+TEST_F(BridgeCodec, AnswersBecomeValuesOrErrorMessages) {
+  auto text = encode_answer(context_, ResponseBody{R"("a \"quoted\" text")"});
+  ASSERT_NE(text.value, nullptr);
+  ValuePtr text_value(text.value);
+  EXPECT_TRUE(jsc_value_is_string(text_value.get()));
+  EXPECT_EQ(json_of(text_value.get()), R"("a \"quoted\" text")");
+
+  auto object = encode_answer(context_, ResponseBody{R"({"n":1,"list":[1,2]})"});
+  ASSERT_NE(object.value, nullptr);
+  ValuePtr object_value(object.value);
+  EXPECT_EQ(json_of(object_value.get()), R"({"n":1,"list":[1,2]})");
+
+  auto bytes = encode_answer(context_, ResponseBody{std::vector<std::uint8_t>{0, 7, 255}});
+  ASSERT_NE(bytes.value, nullptr);
+  ValuePtr bytes_value(bytes.value);
+  EXPECT_EQ(json_of(bytes_value.get()), "[0,7,255]");
+
+  auto failure = encode_answer(context_, CommandError{nlohmann::json("it broke")});
+  EXPECT_EQ(failure.value, nullptr);
+  EXPECT_EQ(failure.error_message, R"("it broke")");
+}
+
+TEST_F(BridgeCodec, AnAnswerThatIsNoJsonRejectsTheCall) {
+  const std::string not_json[] = {"{", "", "1 2", std::string("1\0 2", 4), "\"\xff\""};
+  for (const auto& body : not_json) {
+    auto answer = encode_answer(context_, ResponseBody{body});
+    EXPECT_EQ(answer.value, nullptr) << body;
+    if (answer.value != nullptr) g_object_unref(answer.value);
+    EXPECT_EQ(answer.error_message, R"("the command's answer is not valid JSON")") << body;
+  }
+}
+
+TEST_F(BridgeCodec, AnErrorTextThatIsNoUtf8StillParses) {
+  auto failure = encode_answer(context_, CommandError{nlohmann::json("bad \xff byte")});
+  EXPECT_TRUE(nlohmann::json::accept(failure.error_message)) << failure.error_message;
+}
+
+TEST(IpcInternalsScript, TheKeyIsAStringLiteral) {
+  const auto script = ipc_internals_script(R"(a"b\c</script>)");
+  EXPECT_EQ(script.find("__ORREL_INVOKE_KEY__"), std::string::npos);
+  EXPECT_NE(script.find(R"("a\"b\\c</script>")"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace orrel::gtk
