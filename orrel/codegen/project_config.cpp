@@ -3,67 +3,38 @@
 #include <fstream>
 #include <sstream>
 
+#include "config_writer.hpp"
 #include "strict_json.hpp"
 
 namespace orrel::codegen {
 
-namespace {
+ProjectConfig parse_project_config(const std::string& text, const std::string& name) {
+  ProjectConfig config;
+  config.file = name;
+  try {
+    config.document = nlohmann::json::parse(text);
+  } catch (const nlohmann::json::exception& error) {
+    // Syntax errors, and numbers too large for a double.
+    throw ConfigError(name + ": not valid JSON: " + error.what());
+  }
+  // Writing the stage checks every key and value; the text itself is written
+  // again when it is wanted.
+  ConfigDocument document(config.document, name);
+  write_config_statements(document);
 
-WindowConfig read_window(StrictObject window) {
-  WindowConfig spec;
-  spec.label = window.text("label");
-  spec.create = window.flag("create", spec.create);
-  if (auto page = window.optional_text("page")) spec.page = *page;
-  spec.title = window.optional_text("title");
-  if (window.has("width")) spec.width = window.number("width", 0);
-  if (window.has("height")) spec.height = window.number("height", 0);
-  window.finish();
-  return spec;
+  const auto& product = config.document.at("product");
+  config.product_name = product.at("name").get<std::string>();
+  config.version = product.at("version").get<std::string>();
+  config.page_script_interface = config.document.value("page_script_interface", false);
+  return config;
 }
-
-}  // namespace
 
 ProjectConfig read_project_config(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) throw ConfigError(file.string() + ": cannot be read");
   std::stringstream text;
   text << in.rdbuf();
-  nlohmann::json json;
-  try {
-    json = nlohmann::json::parse(text.str());
-  } catch (const nlohmann::json::parse_error& error) {
-    throw ConfigError(file.string() + ": not valid JSON: " + error.what());
-  }
-
-  const std::string name = file.string();
-  StrictObject top(json, "", name);
-  ProjectConfig config;
-
-  StrictObject product = top.object("product");
-  config.product_name = product.text("name");
-  config.version = product.text("version");
-  config.identifier = product.text("identifier");
-  product.finish();
-
-  for (auto& window : top.objects("windows")) config.windows.push_back(read_window(window));
-  config.page_script_interface = top.flag("page_script_interface", false);
-
-  if (top.has("frontend")) {
-    StrictObject frontend = top.object("frontend");
-    config.dev_server = frontend.optional_text("dev_server");
-    config.frontend_folder = frontend.optional_text("folder");
-    frontend.finish();
-  }
-
-  if (top.has("bundle")) {
-    StrictObject bundle = top.object("bundle");
-    config.bundle_active = bundle.flag("active", false);
-    if (auto targets = bundle.optional_text("targets")) config.bundle_targets = *targets;
-    if (bundle.has("icons")) config.icons = bundle.texts("icons");
-    bundle.finish();
-  }
-  top.finish();
-  return config;
+  return parse_project_config(text.str(), file.string());
 }
 
 }  // namespace orrel::codegen

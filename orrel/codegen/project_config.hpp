@@ -1,38 +1,25 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
+#include <nlohmann/json.hpp>
 #include <string>
-#include <vector>
 
 namespace orrel::codegen {
 
-// The settings of one window as the configuration file gives them; anything
-// left out takes the shell's default when the record is built.
-struct WindowConfig {
-  std::string label;
-  bool create = true;
-  std::string page = "index.html";
-  std::optional<std::string> title;
-  std::optional<double> width;
-  std::optional<double> height;
-};
-
-// What config/app.json holds.
+// What config/app.json holds, checked against the schema (config_schema.hpp).
 struct ProjectConfig {
+  std::string file;
+  nlohmann::json document;
+  // What the rest of the context needs besides the configuration stage.
   std::string product_name;
   std::string version;
-  std::string identifier;
-  std::vector<WindowConfig> windows;
   bool page_script_interface = false;
-  std::optional<std::string> dev_server;
-  std::optional<std::string> frontend_folder;
-  bool bundle_active = false;
-  std::string bundle_targets = "all";
-  std::vector<std::string> icons;
 };
 
 // Reads and checks the file; throws ConfigError naming the file and the key.
 ProjectConfig read_project_config(const std::filesystem::path& file);
+
+// The same for a text that stands for the file `name`.
+ProjectConfig parse_project_config(const std::string& text, const std::string& name);
 
 }  // namespace orrel::codegen

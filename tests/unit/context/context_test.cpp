@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
-#include <lumra/app_context.hpp>
 
 #include <fstream>
 #include <iterator>
+#include <lumra/app_context.hpp>
 
 #include "ico_image.hpp"
 
@@ -88,8 +88,7 @@ TEST(Context, Configuration) {
 
 TEST(Context, EveryBuildMakesTheSameRecord) {
   orrel::AppContext again = build_app_context();
-  EXPECT_EQ(again.config.build.dev_url, context().config.build.dev_url);
-  EXPECT_EQ(again.config.app.windows.size(), context().config.app.windows.size());
+  EXPECT_TRUE(again.config == context().config);
   EXPECT_EQ(again.package_info.version, context().package_info.version);
   EXPECT_EQ(again.default_window_icon->rgba().data(), context().default_window_icon->rgba().data());
   EXPECT_EQ(again.global_scripts->scripts.data(), context().global_scripts->scripts.data());

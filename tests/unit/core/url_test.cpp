@@ -93,6 +93,39 @@ const std::pair<const char*, UrlError> invalid[] = {
     {"http://caf\xc3\xa9.example/", UrlError::idna_error},
 };
 
+// A window's proxy: http or SOCKS, with credentials or none.
+TEST(ParseUrl, ProxyAddresses) {
+  const struct {
+    const char* text;
+    const char* serialised;
+    const char* scheme;
+    const char* host;
+    std::optional<std::uint16_t> port;
+  } proxies[] = {
+      {"http://127.0.0.1:3128", "http://127.0.0.1:3128/", "http", "127.0.0.1", 3128},
+      {"socks5://localhost:1080", "socks5://localhost:1080", "socks5", "localhost", 1080},
+      {"SOCKS5://Proxy.Example:1080/", "socks5://Proxy.Example:1080/", "socks5", "Proxy.Example",
+       1080},
+      {"socks5://[::1]:1080", "socks5://[::1]:1080", "socks5", "[::1]", 1080},
+      {"http://user:p%40ss@proxy.example:8080/", "http://user:p%40ss@proxy.example:8080/", "http",
+       "proxy.example", 8080},
+      {"http://proxy.example/", "http://proxy.example/", "http", "proxy.example", std::nullopt},
+  };
+  for (const auto& proxy : proxies) {
+    SCOPED_TRACE(proxy.text);
+    const auto url = parse_url(proxy.text);
+    ASSERT_TRUE(url.has_value()) << url_error_debug_text(url.error());
+    EXPECT_EQ(url->as_string(), proxy.serialised);
+    EXPECT_EQ(url->scheme(), proxy.scheme);
+    EXPECT_EQ(url->host(), proxy.host);
+    EXPECT_EQ(url->port(), proxy.port);
+  }
+  EXPECT_EQ(parse_url("http://user:p%40ss@proxy.example:8080/")->password(), "p%40ss");
+  EXPECT_EQ(parse_url("socks5://localhost:99999").error(), UrlError::invalid_port);
+  EXPECT_EQ(parse_url("socks5://[::1:1080").error(), UrlError::invalid_ipv6_address);
+  EXPECT_EQ(parse_url("http://:3128").error(), UrlError::empty_host);
+}
+
 TEST(ParseUrl, NamesTheKindOfFault) {
   for (const auto& [text, error] : invalid) {
     SCOPED_TRACE(text);
