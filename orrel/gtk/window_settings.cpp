@@ -54,6 +54,14 @@ std::pair<int, int> first_size(GtkWindow* window, const WindowSpec& spec) {
   return {width, height};
 }
 
+// GTK 3 has no call for these two; the window manager's functions hint
+// (the Motif hints on X11) is the way to take them away.
+void limit_window_functions(GtkWidget* widget, gpointer data) {
+  const auto removed = static_cast<GdkWMFunction>(GPOINTER_TO_INT(data));
+  gdk_window_set_functions(gtk_widget_get_window(widget),
+                           static_cast<GdkWMFunction>(GDK_FUNC_ALL | removed));
+}
+
 }  // namespace
 
 void apply_window_settings(GtkWindow* window, const WindowSpec& spec) {
@@ -64,6 +72,13 @@ void apply_window_settings(GtkWindow* window, const WindowSpec& spec) {
   gtk_window_set_resizable(window, spec.resizable);
   gtk_window_set_decorated(window, spec.decorations);
   gtk_window_set_deletable(window, spec.closable);
+  int removed = 0;
+  if (!spec.maximizable) removed |= GDK_FUNC_MAXIMIZE;
+  if (!spec.minimizable) removed |= GDK_FUNC_MINIMIZE;
+  if (removed != 0) {
+    g_signal_connect(window, "realize", G_CALLBACK(limit_window_functions),
+                     GINT_TO_POINTER(removed));
+  }
   // Without a centre setting or a position the window manager places it.
   if (spec.center) {
     gtk_window_set_position(window, GTK_WIN_POS_CENTER);
@@ -79,6 +94,10 @@ void apply_window_settings(GtkWindow* window, const WindowSpec& spec) {
   if (spec.visible_on_all_workspaces) gtk_window_stick(window);
   if (spec.maximized) gtk_window_maximize(window);
   if (spec.fullscreen) gtk_window_fullscreen(window);
+  // Kept in the record but without a GTK 3 counterpart: theme, window class
+  // name, content protection, shadow, the macOS title-bar settings, window
+  // effects, and use-HTTPS-scheme (it picks the Windows origin's scheme; the
+  // shell's origin here is always orrel://localhost).
 }
 
 void apply_web_view_settings(WebKitWebView* view, GtkWindow* window, const WindowSpec& spec) {
