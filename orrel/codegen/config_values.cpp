@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "context_writer.hpp"
+#include "strict_json.hpp"
 
 namespace orrel::codegen {
 
@@ -43,15 +44,6 @@ std::string text_map_expression(const ConfigValue& value) {
                     text_expression(object.require(key).text()) + "}");
   }
   return "std::map<std::string, std::string>{" + joined(items) + "}";
-}
-
-const char* kind_name(const nlohmann::json& value) {
-  if (value.is_boolean()) return "a boolean";
-  if (value.is_number()) return "a number";
-  if (value.is_string()) return "a string";
-  if (value.is_array()) return "a list";
-  if (value.is_object()) return "an object";
-  return "null";
 }
 
 [[noreturn]] void fail_form(const ConfigValue& value, const std::string& forms) {

@@ -2,8 +2,6 @@
 
 namespace orrel::codegen {
 
-namespace {
-
 const char* kind_name(const nlohmann::json& value) {
   if (value.is_boolean()) return "a boolean";
   if (value.is_number()) return "a number";
@@ -12,8 +10,6 @@ const char* kind_name(const nlohmann::json& value) {
   if (value.is_object()) return "an object";
   return "null";
 }
-
-}  // namespace
 
 std::string join_key_path(const std::string& path, const std::string& key) {
   if (path.empty()) return key;

@@ -98,4 +98,7 @@ class ConfigDocument {
 
 std::string join_key_path(const std::string& path, const std::string& key);
 
+// How a complaint names the kind of value found: "a string", "a list", ...
+const char* kind_name(const nlohmann::json& value);
+
 }  // namespace orrel::codegen

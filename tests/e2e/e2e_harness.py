@@ -56,10 +56,14 @@ def stop_process(process, timeout=10):
 # --- display -----------------------------------------------------------------
 
 class Display:
-    """Xvfb on a free display number, with openbox managing it."""
+    """Xvfb on a free display number, with openbox managing it. screen is
+    Xvfb's WIDTHxHEIGHTxDEPTH; openbox_rc, when given, is the path of the rc
+    file openbox runs with in place of its own."""
 
-    def __init__(self, log_dir):
+    def __init__(self, log_dir, screen=SCREEN, openbox_rc=None):
         self.log_dir = log_dir
+        self.screen = screen
+        self.openbox_rc = openbox_rc
         self.xvfb = None
         self.wm = None
         self.name = None
@@ -68,7 +72,7 @@ class Display:
         read_end, write_end = os.pipe()
         log = open(os.path.join(self.log_dir, "xvfb.log"), "wb")
         self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", SCREEN,
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.screen,
              "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_end,), stdout=log, stderr=subprocess.STDOUT)
         os.close(write_end)
@@ -81,7 +85,10 @@ class Display:
                 number += chunk
         self.name = ":" + number.decode().strip()
         wm_log = open(os.path.join(self.log_dir, "openbox.log"), "wb")
-        self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env(os.environ),
+        wm_args = ["openbox", "--sm-disable"]
+        if self.openbox_rc is not None:
+            wm_args += ["--config-file", self.openbox_rc]
+        self.wm = subprocess.Popen(wm_args, env=self.env(os.environ),
                                    stdout=wm_log, stderr=subprocess.STDOUT)
         wait_for("the window manager", self._wm_ready, 30)
         return self

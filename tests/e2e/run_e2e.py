@@ -93,6 +93,22 @@ def main_window(display, program, title):
     return h.wait_for("the program's window", find, 60)
 
 
+def screenshot_and_close(results, display, window_id, args):
+    """Saves <artifacts>/<name>.png, then closes the window as a user would."""
+    shot = os.path.join(args.artifacts, args.name + ".png")
+    display.screenshot(window_id, shot)
+    results.add("screenshot", os.path.getsize(shot) > 0, shot)
+    display.close(window_id)
+
+
+def check_exit(results, program, expected):
+    try:
+        code = program.wait(60)
+    except h.subprocess.TimeoutExpired:
+        raise h.HarnessError("the program did not end within 60s")
+    results.add("exit code", code == expected, str(code))
+
+
 def run(args, results):
     os.makedirs(args.artifacts, exist_ok=True)
     with h.TestHome() as home, h.Display(args.artifacts) as display, \
@@ -118,15 +134,8 @@ def run(args, results):
                 if args.data_folder:
                     folder = os.path.join(env["XDG_DATA_HOME"], args.data_folder)
                     results.add("web view data folder", os.path.isdir(folder), folder)
-                shot = os.path.join(args.artifacts, args.name + ".png")
-                display.screenshot(window_id, shot)
-                results.add("screenshot", os.path.getsize(shot) > 0, shot)
-                display.close(window_id)
-            try:
-                code = program.wait(60)
-            except h.subprocess.TimeoutExpired:
-                raise h.HarnessError("the program did not end within 60s")
-            results.add("exit code", code == args.expect_exit, str(code))
+                screenshot_and_close(results, display, window_id, args)
+            check_exit(results, program, args.expect_exit)
         finally:
             h.end_program_group(program)
         stderr = h.read_log(args.artifacts, args.name, "stderr")
@@ -134,12 +143,14 @@ def run(args, results):
             results.add("stderr contains " + repr(text), text in stderr)
 
 
-def main():
-    args = parse_args()
+def main(parse=parse_args, run_checks=run):
+    """One test: parse() gives the options (with --program, --name and
+    --artifacts), run_checks(args, results) runs it and records its checks."""
+    args = parse()
     results = Results()
     started = time.monotonic()
     try:
-        run(args, results)
+        run_checks(args, results)
     except h.HarnessError as error:
         results.add("harness", False, str(error))
     summary = {"name": args.name, "passed": results.passed, "checks": results.checks,

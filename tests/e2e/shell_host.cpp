@@ -2,36 +2,22 @@
 // hand-built context (window "main", 1200x800, titled "Lumra", front end from
 // the development server) and a handler with a few trivial commands.
 
-#include <array>
 #include <chrono>
 #include <cstdint>
-#include <orrel/app.hpp>
-#include <orrel/context.hpp>
 #include <orrel/ipc.hpp>
 #include <orrel/runtime.hpp>
 #include <orrel/thread.hpp>
 #include <string>
-#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
 
-namespace orrel {
-extern const std::string_view global_api_js;
-}
+#include "stand_in_host.hpp"
 
 namespace {
 
 using orrel::CommandRequest;
-
-const std::array<std::string_view, 1> bundle_scripts{orrel::global_api_js};
-
-void answer(CommandRequest& request, orrel::InvokeOutcome outcome) {
-  auto& resolver = request.resolver;
-  orrel::resolve_command(std::move(resolver.webview), std::move(resolver.responder),
-                         std::move(outcome), std::move(resolver.command), resolver.callback,
-                         resolver.error);
-}
+using stand_in::answer;
 
 void answer_json(CommandRequest& request, const nlohmann::json& value) {
   answer(request, orrel::ResponseBody{value.dump()});
@@ -60,12 +46,7 @@ bool handle(CommandRequest request) {
   if (command == "echo") {
     answer_json(request, describe_payload(request));
   } else if (command == "echo_text") {
-    std::string text;
-    if (const auto* json = json_payload(request);
-        json && json->is_object() && json->contains("text") && (*json)["text"].is_string()) {
-      text = (*json)["text"].get<std::string>();
-    }
-    answer(request, *orrel::encode_json_string(std::move(text)));
+    answer(request, *orrel::encode_json_string(stand_in::text_arg(request, "text")));
   } else if (command == "slow_echo") {
     // On a worker, after a delay the page chooses, so answers overtake calls.
     orrel::spawn_command_task([request = std::move(request)]() mutable {
@@ -104,31 +85,11 @@ orrel::IconImage test_icon() {
   return {std::move(pixels), side, side};
 }
 
-orrel::AppContext test_context() {
-  orrel::AppContext context;
-  context.config.product_name = "Lumra";
-  context.config.version = "2.4.7";
-  context.config.identifier = "com.tolvanic.lumra";
-  orrel::WindowSpec window;
-  window.title = "Lumra";
-  window.width = 1200.0;
-  window.height = 800.0;
-  context.config.app.windows.push_back(std::move(window));
-  context.config.app.with_global_script = true;
-  auto dev_url = orrel::parse_url("http://localhost:8080/");
-  if (!dev_url) orrel::panic("the development-server address does not parse");
-  context.config.build.dev_url = std::move(*dev_url);
-  context.default_window_icon = test_icon();
-  context.permissions = orrel::new_permission_catalogue({}, {});
-  context.global_scripts = orrel::GlobalScriptBundle{bundle_scripts};
-  return context;
-}
-
 void host_main() {
-  auto builder = orrel::build_default_app();
-  builder.command_handler = handle;
-  auto ran = orrel::run_app(std::move(builder), test_context());
-  if (!ran) orrel::panic("error while running orrel application: " + ran.error().debug);
+  auto context = stand_in::context("Lumra");
+  context.config.version = "2.4.7";
+  context.default_window_icon = test_icon();
+  stand_in::run(handle, std::move(context));
 }
 
 }  // namespace

@@ -21,7 +21,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.dirname(HERE))
 
 import e2e_harness as h  # noqa: E402
-from run_e2e import Results, check_page_report, main_window  # noqa: E402
+import run_e2e  # noqa: E402
+from run_e2e import check_exit, check_page_report, main_window, screenshot_and_close  # noqa: E402
 
 TITLE = "Lumra"
 CONTENT_SIZE = (1200, 800)
@@ -110,42 +111,11 @@ def run(args, results):
                         and (after["width"], after["height"]) == CONTENT_SIZE,
                         json.dumps(after))
 
-            shot = os.path.join(args.artifacts, args.name + ".png")
-            display.screenshot(window_id, shot)
-            results.add("screenshot", os.path.getsize(shot) > 0, shot)
-            display.close(window_id)
-            try:
-                code = program.wait(60)
-            except h.subprocess.TimeoutExpired:
-                raise h.HarnessError("the program did not end within 60s")
-            results.add("exit code", code == 0, str(code))
+            screenshot_and_close(results, display, window_id, args)
+            check_exit(results, program, 0)
         finally:
             h.end_program_group(program)
 
 
-def main():
-    args = parse_args()
-    results = Results()
-    started = time.monotonic()
-    try:
-        run(args, results)
-    except h.HarnessError as error:
-        results.add("harness", False, str(error))
-    summary = {"name": args.name, "passed": results.passed, "checks": results.checks,
-               "seconds": round(time.monotonic() - started, 2)}
-    with open(os.path.join(args.artifacts, args.name + ".json"), "w") as out:
-        json.dump(summary, out, indent=2)
-    if not results.passed:
-        for stream in ("stderr", "stdout"):
-            try:
-                text = h.read_log(args.artifacts, args.name, stream)
-            except OSError:
-                continue
-            if text.strip():
-                print("--- program %s (last 4000 characters) ---" % stream)
-                print(text[-4000:])
-    return 0 if results.passed else 1
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_e2e.main(parse_args, run))
