@@ -21,7 +21,14 @@ namespace {
   char* end = std::to_chars(line + prefix, line + sizeof line - 8, size).ptr;
   for (const char c : std::string_view(" bytes\n")) *end++ = c;
   write_stderr_ignoring_errors(std::string_view(line, static_cast<std::size_t>(end - line)));
+#if defined(_WIN32)
+  // __fastfail(FAST_FAIL_FATAL_APP_EXIT): ends the process on the spot, past
+  // every exception handler and without the C run time's abort dialog.
+  __asm__ volatile("int $0x29" : : "c"(7) : "memory");
+  __builtin_unreachable();
+#else
   std::abort();
+#endif
 }
 
 void* try_allocate(std::size_t size, std::size_t alignment) noexcept {

@@ -1,34 +1,83 @@
 #if defined(_WIN32)
 
-#include <cerrno>
+#include <windows.h>
+
 #include <orrel/thread.hpp>
 
+#include "os_error_win32.hpp"
 #include "thread_platform.hpp"
-
-// Stand-ins until the Windows forms of the thread services (thread
-// description, stack guarantee) exist: starting a thread reports an error.
+#include "wide_text_win32.hpp"
 
 namespace orrel::detail {
+namespace {
+
+// Without a size of its own a thread gets this, not the executable's
+// main-thread reservation.
+constexpr std::size_t default_stack_size = 2 * 1024 * 1024;
+
+struct Start {
+  std::unique_ptr<ThreadBody> body;
+  std::optional<std::string> name;
+};
+
+DWORD WINAPI thread_entry(void* argument) {
+  std::unique_ptr<Start> start(static_cast<Start*>(argument));
+  run_thread_body(std::move(start->body), std::move(start->name));
+  return 0;
+}
+
+using SetThreadDescriptionFn = HRESULT(WINAPI*)(HANDLE, PCWSTR);
+
+// Windows 10 1607 and later; older systems keep no thread names.
+SetThreadDescriptionFn thread_description_setter() {
+  static const SetThreadDescriptionFn setter = [] {
+    HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+    FARPROC found = kernel ? GetProcAddress(kernel, "SetThreadDescription") : nullptr;
+    return reinterpret_cast<SetThreadDescriptionFn>(reinterpret_cast<void*>(found));
+  }();
+  return setter;
+}
+
+}  // namespace
 
 NativeThread& NativeThread::operator=(NativeThread&& other) noexcept {
-  handle_ = std::exchange(other.handle_, nullptr);
+  if (this != &other) {
+    NativeThread replaced(std::move(*this));
+    handle_ = std::exchange(other.handle_, nullptr);
+  }
   return *this;
 }
 
-NativeThread::~NativeThread() = default;
-
-void NativeThread::join() {}
-
-std::expected<NativeThread, OsError> start_thread(ThreadBuilder, std::unique_ptr<ThreadBody>) {
-  return std::unexpected(OsError{ENOSYS, "thread creation is not available on this platform yet"});
+// Closing the handle detaches: the thread runs on without it.
+NativeThread::~NativeThread() {
+  if (handle_) CloseHandle(static_cast<HANDLE>(handle_));
 }
 
-void set_os_thread_name(const std::string&) {}
+void NativeThread::join() {
+  if (!handle_) return;
+  WaitForSingleObject(static_cast<HANDLE>(handle_), INFINITE);
+  CloseHandle(static_cast<HANDLE>(handle_));
+  handle_ = nullptr;
+}
 
-void install_overflow_reporter() {}
+std::expected<NativeThread, OsError> start_thread(ThreadBuilder builder,
+                                                  std::unique_ptr<ThreadBody> body) {
+  const std::size_t stack_size = builder.stack_size.value_or(default_stack_size);
+  auto start = std::make_unique<Start>(Start{std::move(body), std::move(builder.name)});
+  // The size is what the thread reserves, not what it commits up front.
+  HANDLE handle = CreateThread(nullptr, stack_size, thread_entry, start.get(),
+                               STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+  if (handle == nullptr) return std::unexpected(last_os_error());
+  start.release();  // the new thread owns it now
+  return NativeThread(handle);
+}
 
-ThreadOverflowStack::ThreadOverflowStack() = default;
-ThreadOverflowStack::~ThreadOverflowStack() = default;
+// Windows keeps the whole name, as the thread's description.
+void set_os_thread_name(const std::string& name) {
+  if (const SetThreadDescriptionFn setter = thread_description_setter()) {
+    setter(GetCurrentThread(), to_wide(name).c_str());
+  }
+}
 
 }  // namespace orrel::detail
 

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+#include <expected>
+#include <orrel/error.hpp>
+#include <orrel/window.hpp>
+
+namespace orrel::win32 {
+
+// Registers the class of the shell's windows; once per process.
+std::expected<void, ShellError> register_window_class();
+
+// Creates the window of `spec`, hidden: its title, a client area of the
+// spec's logical size at the DPI of the monitor it opens on, the frame around
+// that, and `icon` (may be null) as its icon. Once the last of these windows
+// is destroyed, the thread's event loop is told to quit with code 0.
+std::expected<HWND, ShellError> create_native_window(const WindowSpec& spec, HICON icon);
+
+// How many of the shell's windows exist.
+std::size_t open_window_count();
+
+}  // namespace orrel::win32
