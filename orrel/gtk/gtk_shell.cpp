@@ -49,9 +49,9 @@ ShellError window_error(std::string text) {
 GtkShell::GtkShell(std::unique_ptr<AppState> app) : app_(std::move(app)), contexts_(*app_) {}
 
 void GtkShell::set_up() {
-  for (const auto& spec : app_->context().config.app.windows) {
-    if (!spec.create) continue;
-    if (auto created = create_window(spec); !created) {
+  for (const auto& window_spec : app_->context().config.app.windows) {
+    if (!window_spec.create) continue;
+    if (auto created = create_window(window_spec); !created) {
       panic("Failed to setup app: " + shell_error_text(created.error()));
     }
   }
@@ -80,27 +80,27 @@ GtkWindow* GtkShell::find_window(const std::string& label) const {
   return found == windows_.end() ? nullptr : found->window;
 }
 
-std::expected<void, ShellError> GtkShell::create_window(const WindowSpec& spec) {
-  if (!is_valid_window_label(spec.label)) {
-    return std::unexpected(window_error("invalid window label `" + spec.label + "`"));
+std::expected<void, ShellError> GtkShell::create_window(const WindowSpec& window_spec) {
+  if (!is_valid_window_label(window_spec.label)) {
+    return std::unexpected(window_error("invalid window label `" + window_spec.label + "`"));
   }
-  if (find_window(spec.label) != nullptr) {
+  if (find_window(window_spec.label) != nullptr) {
     return std::unexpected(
-        window_error("a window with the label `" + spec.label + "` already exists"));
+        window_error("a window with the label `" + window_spec.label + "` already exists"));
   }
   GtkWindow* parent = nullptr;
-  if (spec.parent) {
-    parent = find_window(*spec.parent);
+  if (window_spec.parent) {
+    parent = find_window(*window_spec.parent);
     if (parent == nullptr) {
-      return std::unexpected(window_error("parent window `" + *spec.parent + "` not found"));
+      return std::unexpected(window_error("parent window `" + *window_spec.parent + "` not found"));
     }
   }
-  auto url = page_url(app_->context().config, spec);
+  auto url = page_url(app_->context().config, window_spec);
   if (!url) return std::unexpected(std::move(url.error()));
-  auto context = contexts_.for_window(spec);
+  auto context = contexts_.for_window(window_spec);
   if (!context) return std::unexpected(std::move(context.error()));
 
-  auto view = std::make_shared<GtkWebview>(spec.label);
+  auto view = std::make_shared<GtkWebview>(window_spec.label);
   WebKitUserContentManager* manager = content_manager(view);
   GtkWidget* web = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", *context,
                                            "user-content-manager", manager, nullptr));
@@ -114,8 +114,8 @@ std::expected<void, ShellError> GtkShell::create_window(const WindowSpec& spec) 
       return std::unexpected(std::move(set.error()));
     }
   }
-  apply_window_settings(window, spec);
-  apply_web_view_settings(WEBKIT_WEB_VIEW(web), window, spec);
+  apply_window_settings(window, window_spec);
+  apply_web_view_settings(WEBKIT_WEB_VIEW(web), window, window_spec);
   if (parent != nullptr) gtk_window_set_transient_for(window, parent);
 
   view->attach(WEBKIT_WEB_VIEW(web));
@@ -129,7 +129,7 @@ std::expected<void, ShellError> GtkShell::create_window(const WindowSpec& spec) 
   windows_.push_back(Window{window, std::move(view)});
 
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(web), url->c_str());
-  if (spec.visible) {
+  if (window_spec.visible) {
     gtk_widget_show_all(GTK_WIDGET(window));
   } else {
     gtk_widget_show(web);

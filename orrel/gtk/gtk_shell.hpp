@@ -35,7 +35,7 @@ class GtkShell {
     std::shared_ptr<GtkWebview> view;
   };
 
-  std::expected<void, ShellError> create_window(const WindowSpec& spec);
+  std::expected<void, ShellError> create_window(const WindowSpec& window_spec);
   WebKitUserContentManager* content_manager(const std::shared_ptr<GtkWebview>& view);
   GtkWindow* find_window(const std::string& label) const;
   void window_destroyed(GtkWindow* window);

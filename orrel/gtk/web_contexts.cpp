@@ -12,17 +12,17 @@ namespace orrel::gtk {
 
 namespace {
 
-std::string proxy_of(const WindowSpec& spec) {
-  return spec.proxy_url ? spec.proxy_url->as_string() : std::string();
+std::string proxy_of(const WindowSpec& window_spec) {
+  return window_spec.proxy_url ? window_spec.proxy_url->as_string() : std::string();
 }
 
 }  // namespace
 
 WebKitWebContext* WebContexts::make_context(WebKitWebsiteDataManager* data,
-                                            const WindowSpec& spec) {
-  if (spec.proxy_url) {
+                                            const WindowSpec& window_spec) {
+  if (window_spec.proxy_url) {
     WebKitNetworkProxySettings* proxy =
-        webkit_network_proxy_settings_new(spec.proxy_url->as_string().c_str(), nullptr);
+        webkit_network_proxy_settings_new(window_spec.proxy_url->as_string().c_str(), nullptr);
     webkit_website_data_manager_set_network_proxy_settings(data, WEBKIT_NETWORK_PROXY_MODE_CUSTOM,
                                                            proxy);
     webkit_network_proxy_settings_free(proxy);
@@ -33,11 +33,13 @@ WebKitWebContext* WebContexts::make_context(WebKitWebsiteDataManager* data,
   return context;
 }
 
-std::expected<WebKitWebContext*, ShellError> WebContexts::for_window(const WindowSpec& spec) {
-  if (spec.incognito) return make_context(webkit_website_data_manager_new_ephemeral(), spec);
+std::expected<WebKitWebContext*, ShellError> WebContexts::for_window(
+    const WindowSpec& window_spec) {
+  if (window_spec.incognito)
+    return make_context(webkit_website_data_manager_new_ephemeral(), window_spec);
 
-  const auto folder = web_data_folder(app_.context().config, spec);
-  auto key = std::make_pair(folder, proxy_of(spec));
+  const auto folder = web_data_folder(app_.context().config, window_spec);
+  auto key = std::make_pair(folder, proxy_of(window_spec));
   if (auto known = known_.find(key); known != known_.end()) return known->second;
 
   if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) {
@@ -52,7 +54,7 @@ std::expected<WebKitWebContext*, ShellError> WebContexts::for_window(const Windo
   auto* data = WEBKIT_WEBSITE_DATA_MANAGER(
       g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", folder.c_str(),
                    "base-cache-directory", cache.c_str(), nullptr));
-  auto* context = make_context(data, spec);
+  auto* context = make_context(data, window_spec);
   known_.emplace(std::move(key), context);
   return context;
 }

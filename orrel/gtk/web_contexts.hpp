@@ -22,10 +22,10 @@ class WebContexts {
 
   // The context for the window's data folder (created, with the folder, on
   // first use), or a context that keeps nothing for an incognito window.
-  std::expected<WebKitWebContext*, ShellError> for_window(const WindowSpec& spec);
+  std::expected<WebKitWebContext*, ShellError> for_window(const WindowSpec& window_spec);
 
  private:
-  WebKitWebContext* make_context(WebKitWebsiteDataManager* data, const WindowSpec& spec);
+  WebKitWebContext* make_context(WebKitWebsiteDataManager* data, const WindowSpec& window_spec);
 
   const AppState& app_;
   std::map<std::pair<std::filesystem::path, std::string>, WebKitWebContext*> known_;

@@ -29,11 +29,11 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPAR
   }
 }
 
-ShellError window_error(const WindowSpec& spec, const char* step) {
+ShellError window_error(const WindowSpec& window_spec, const char* step) {
   const OsError error = detail::last_os_error();
-  return ShellError{"failed to " + std::string(step) + " for window `" + spec.label +
+  return ShellError{"failed to " + std::string(step) + " for window `" + window_spec.label +
                         "`: " + os_error_text(error),
-                    "ShellError::Window { label: \"" + spec.label +
+                    "ShellError::Window { label: \"" + window_spec.label +
                         "\", error: " + os_error_debug_text(error) + " }"};
 }
 
@@ -57,22 +57,22 @@ std::expected<void, ShellError> register_window_class() {
   return {};
 }
 
-std::expected<HWND, ShellError> create_native_window(const WindowSpec& spec, HICON icon) {
+std::expected<HWND, ShellError> create_native_window(const WindowSpec& window_spec, HICON icon) {
   constexpr DWORD style = WS_OVERLAPPEDWINDOW;
   constexpr DWORD ex_style = 0;
-  HWND window = CreateWindowExW(ex_style, class_name, detail::to_wide(spec.title).c_str(), style,
-                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr,
-                                nullptr, GetModuleHandleW(nullptr), nullptr);
-  if (!window) return std::unexpected(window_error(spec, "create the window"));
+  HWND window = CreateWindowExW(ex_style, class_name, detail::to_wide(window_spec.title).c_str(),
+                                style, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                                nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  if (!window) return std::unexpected(window_error(window_spec, "create the window"));
   ++g_open_windows;
 
   // The monitor is known only once the window has a place on one.
   const unsigned dpi = dpi_for_window(window);
-  const SIZE client{scale_for_dpi(spec.width, dpi), scale_for_dpi(spec.height, dpi)};
+  const SIZE client{scale_for_dpi(window_spec.width, dpi), scale_for_dpi(window_spec.height, dpi)};
   const SIZE frame = frame_size_for_client(client, style, ex_style, dpi);
   if (!SetWindowPos(window, nullptr, 0, 0, frame.cx, frame.cy,
                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE)) {
-    ShellError error = window_error(spec, "size the window");
+    ShellError error = window_error(window_spec, "size the window");
     DestroyWindow(window);
     return std::unexpected(std::move(error));
   }

@@ -12,11 +12,11 @@ namespace orrel::win32 {
 // Registers the class of the shell's windows; once per process.
 std::expected<void, ShellError> register_window_class();
 
-// Creates the window of `spec`, hidden: its title, a client area of the
-// spec's logical size at the DPI of the monitor it opens on, the frame around
+// Creates the window of `window_spec`, hidden: its title, a client area of the
+// window_spec's logical size at the DPI of the monitor it opens on, the frame around
 // that, and `icon` (may be null) as its icon. Once the last of these windows
 // is destroyed, the thread's event loop is told to quit with code 0.
-std::expected<HWND, ShellError> create_native_window(const WindowSpec& spec, HICON icon);
+std::expected<HWND, ShellError> create_native_window(const WindowSpec& window_spec, HICON icon);
 
 // How many of the shell's windows exist.
 std::size_t open_window_count();

@@ -22,7 +22,7 @@ class Win32Shell {
   std::expected<void, ShellError> set_up();
 
  private:
-  std::expected<void, ShellError> open_window(const WindowSpec& spec);
+  std::expected<void, ShellError> open_window(const WindowSpec& window_spec);
 
   std::unique_ptr<AppState> app_;
   OwnedIcon window_icon_;

@@ -71,8 +71,8 @@ def check_icon(results, display, window_id, size_text, pixels):
     image = images.get(size)
     results.add("window icon " + size_text, image is not None,
                 "sizes: " + ", ".join("%dx%d" % s for s in sorted(images)))
-    for spec in pixels:
-        x, y, rgba = spec.split(",")
+    for probe in pixels:
+        x, y, rgba = probe.split(",")
         want = int(rgba, 16)
         # _NET_WM_ICON holds ARGB.
         want_argb = ((want & 0xFF) << 24) | (want >> 8)

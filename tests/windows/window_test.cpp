@@ -72,11 +72,11 @@ TEST_F(NativeWindow, ClientAreaIsTheLogicalSizeAtTheMonitorsDpiInsideAFrame) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title);
-    WindowSpec spec;
-    spec.title = c.title;
-    spec.width = c.width;
-    spec.height = c.height;
-    auto window = create_native_window(spec, nullptr);
+    WindowSpec window_spec;
+    window_spec.title = c.title;
+    window_spec.width = c.width;
+    window_spec.height = c.height;
+    auto window = create_native_window(window_spec, nullptr);
     ASSERT_TRUE(window.has_value()) << window.error().text;
 
     const unsigned dpi = dpi_for_window(*window);
@@ -114,10 +114,10 @@ TEST_F(NativeWindow, WindowOpensScaledToTheDesktopsDpi) {
   EXPECT_EXIT(
       {
         become_dpi_aware();
-        WindowSpec spec;
-        spec.width = 1200;
-        spec.height = 800;
-        HWND window = *create_native_window(spec, nullptr);
+        WindowSpec window_spec;
+        window_spec.width = 1200;
+        window_spec.height = 800;
+        HWND window = *create_native_window(window_spec, nullptr);
         RECT client{};
         GetClientRect(window, &client);
         if (client.right == 1800 && client.bottom == 1200) std::exit(0);
@@ -137,8 +137,8 @@ TEST_F(NativeWindow, IconKeepsEveryPixelAndItsAlpha) {
   const std::span<const std::uint8_t> source = image.rgba();
   EXPECT_EQ(icon_pixels(icon->get(), 32), std::vector<std::uint8_t>(source.begin(), source.end()));
 
-  WindowSpec spec;
-  auto window = create_native_window(spec, icon->get());
+  WindowSpec window_spec;
+  auto window = create_native_window(window_spec, icon->get());
   ASSERT_TRUE(window.has_value());
   EXPECT_EQ(reinterpret_cast<HICON>(SendMessageW(*window, WM_GETICON, ICON_BIG, 0)), icon->get());
   EXPECT_EQ(reinterpret_cast<HICON>(SendMessageW(*window, WM_GETICON, ICON_SMALL, 0)), icon->get());
@@ -164,9 +164,9 @@ TEST_F(NativeWindow, PanicInTheStartStepLeavesTheLoop) {
 TEST_F(NativeWindow, ClosingTheLastWindowEndsTheProcessWithZero) {
   EXPECT_EXIT(
       {
-        WindowSpec spec;
-        HWND first = *create_native_window(spec, nullptr);
-        HWND last = *create_native_window(spec, nullptr);
+        WindowSpec window_spec;
+        HWND first = *create_native_window(window_spec, nullptr);
+        HWND last = *create_native_window(window_spec, nullptr);
         run_event_loop([first, last] {
           DestroyWindow(first);
           // One window is still open: no quit yet.
