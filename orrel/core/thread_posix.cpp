@@ -33,14 +33,6 @@ pthread_t* native(void* handle) {
 
 }  // namespace
 
-NativeThread& NativeThread::operator=(NativeThread&& other) noexcept {
-  if (this != &other) {
-    NativeThread replaced(std::move(*this));
-    handle_ = std::exchange(other.handle_, nullptr);
-  }
-  return *this;
-}
-
 NativeThread::~NativeThread() {
   if (!handle_) return;
   pthread_detach(*native(handle_));

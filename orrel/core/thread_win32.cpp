@@ -40,14 +40,6 @@ SetThreadDescriptionFn thread_description_setter() {
 
 }  // namespace
 
-NativeThread& NativeThread::operator=(NativeThread&& other) noexcept {
-  if (this != &other) {
-    NativeThread replaced(std::move(*this));
-    handle_ = std::exchange(other.handle_, nullptr);
-  }
-  return *this;
-}
-
 // Closing the handle detaches: the thread runs on without it.
 NativeThread::~NativeThread() {
   if (handle_) CloseHandle(static_cast<HANDLE>(handle_));

@@ -63,7 +63,14 @@ class NativeThread {
   NativeThread() = default;
   explicit NativeThread(void* handle) : handle_(handle) {}
   NativeThread(NativeThread&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-  NativeThread& operator=(NativeThread&& other) noexcept;
+  // The thread held before is let go (detached) as the destructor does.
+  NativeThread& operator=(NativeThread&& other) noexcept {
+    if (this != &other) {
+      NativeThread replaced(std::move(*this));
+      handle_ = std::exchange(other.handle_, nullptr);
+    }
+    return *this;
+  }
   NativeThread(const NativeThread&) = delete;
   NativeThread& operator=(const NativeThread&) = delete;
   // A handle dropped without a join detaches the thread.
