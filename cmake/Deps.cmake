@@ -47,6 +47,10 @@ if(LUMRA_WITH_TESTS)
   endif()
 endif()
 
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/WebView2Sdk.cmake)
+endif()
+
 if(LUMRA_WITH_GTK AND NOT WIN32)
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1 gtk+-3.0)

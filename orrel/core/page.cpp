@@ -38,6 +38,16 @@ std::filesystem::path user_data_folder() {
 
 }  // namespace
 
+std::string origin_of_url(std::string_view url_text) {
+  auto url = parse_url(url_text);
+  if (!url || !url->has_authority()) return {};
+  std::string origin(url->scheme());
+  origin += "://";
+  origin += url->host();
+  if (url->port()) origin += ":" + std::to_string(*url->port());
+  return origin;
+}
+
 std::string own_origin(const WindowSpec& window) {
 #if defined(_WIN32)
   return window.use_https_scheme ? "https://orrel.localhost/" : "http://orrel.localhost/";

@@ -41,6 +41,10 @@ void reject(const PageMessage& message, std::string text) {
 
 }  // namespace
 
+bool AppState::key_matches(std::string_view key) const {
+  return same_key(key, invoke_key_);
+}
+
 void handle_page_message(AppState& app, PageMessage message) {
   if (!same_key(message.invoke_key, app.invoke_key_)) return;
 

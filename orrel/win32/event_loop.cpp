@@ -9,7 +9,8 @@
 
 namespace orrel::win32 {
 
-void run_event_loop(const std::function<void()>& on_start) {
+void run_event_loop(const std::function<void()>& on_start,
+                    const std::function<void()>& before_exit) {
   MSG message;
   // Makes the thread's queue, so nothing posted during start-up is lost.
   PeekMessageW(&message, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
@@ -23,6 +24,7 @@ void run_event_loop(const std::function<void()>& on_start) {
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
+  if (before_exit) before_exit();
   exit_process(static_cast<int>(message.wParam));
 }
 

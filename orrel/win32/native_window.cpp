@@ -12,8 +12,28 @@ constexpr wchar_t class_name[] = L"OrrelWindow";
 // The windows live on the main thread only.
 std::size_t g_open_windows = 0;
 
+WindowEvents* events_of(HWND window) {
+  return reinterpret_cast<WindowEvents*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+}
+
 LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  WindowEvents* events = events_of(window);
   switch (message) {
+    case WM_SIZE:
+      if (events) {
+        events->shown(wparam != SIZE_MINIMIZED);
+        if (wparam != SIZE_MINIMIZED) events->resized();
+      }
+      return 0;
+    case WM_MOVE:
+      if (events) events->moved();
+      return 0;
+    case WM_SHOWWINDOW:
+      if (events) events->shown(wparam != FALSE);
+      return DefWindowProcW(window, message, wparam, lparam);
+    case WM_SETFOCUS:
+      if (events) events->focused();
+      return 0;
     case WM_DPICHANGED: {
       // Windows proposes a frame that keeps the logical size on the new monitor.
       const RECT* proposed = reinterpret_cast<const RECT*>(lparam);
@@ -22,6 +42,10 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPAR
       return 0;
     }
     case WM_DESTROY:
+      if (events) {
+        set_window_events(window, nullptr);
+        events->destroyed();
+      }
       if (g_open_windows > 0 && --g_open_windows == 0) PostQuitMessage(0);
       return 0;
     default:
@@ -38,6 +62,10 @@ ShellError window_error(const WindowSpec& window_spec, const char* step) {
 }
 
 }  // namespace
+
+void set_window_events(HWND window, WindowEvents* events) {
+  SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(events));
+}
 
 std::expected<void, ShellError> register_window_class() {
   WNDCLASSEXW window_class{};

@@ -9,6 +9,22 @@
 
 namespace orrel::win32 {
 
+// What a window tells the web view it holds. Main thread only.
+class WindowEvents {
+ public:
+  virtual ~WindowEvents() = default;
+  // The client area changed size (a resize or a new DPI).
+  virtual void resized() = 0;
+  virtual void moved() = 0;
+  virtual void shown(bool visible) = 0;
+  virtual void focused() = 0;
+  // The window is being destroyed; no event follows.
+  virtual void destroyed() = 0;
+};
+
+// Routes the window's events to `events` (null: to nobody).
+void set_window_events(HWND window, WindowEvents* events);
+
 // Registers the class of the shell's windows; once per process.
 std::expected<void, ShellError> register_window_class();
 

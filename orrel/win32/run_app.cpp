@@ -1,3 +1,5 @@
+#include <objbase.h>
+
 #include <memory>
 #include <orrel/app.hpp>
 #include <orrel/context.hpp>
@@ -13,6 +15,8 @@
 namespace orrel {
 
 std::expected<void, ShellError> run_app(AppBuilder builder, AppContext context) {
+  // The engine is a COM server that calls back on this thread.
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   // Before the first window: awareness cannot change once one exists.
   win32::become_dpi_aware();
   if (auto registered = win32::register_window_class(); !registered) return registered;
@@ -30,11 +34,17 @@ std::expected<void, ShellError> run_app(AppBuilder builder, AppContext context) 
   // The process ends inside the loop; a panic out of the set-up step frees
   // only this bookkeeping on its way out.
   auto shell = std::make_unique<win32::Win32Shell>(std::move(*app), std::move(window_icon));
-  win32::run_event_loop([&shell] {
-    if (auto ready = shell->set_up(); !ready) {
-      panic("Failed to setup app: " + shell_error_text(ready.error()));
-    }
-  });
+  win32::run_event_loop(
+      [&shell] {
+        if (auto ready = shell->set_up(); !ready) {
+          panic("Failed to setup app: " + shell_error_text(ready.error()));
+        }
+      },
+      [&shell] {
+        if (const auto& failure = shell->failure()) {
+          panic("Failed to setup app: " + shell_error_text(*failure));
+        }
+      });
 }
 
 }  // namespace orrel

@@ -11,6 +11,9 @@ namespace orrel::win32 {
 // a runtime folder instead of the installed runtime.
 inline constexpr wchar_t browser_folder_variable[] = L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER";
 
+// The folder of the running executable.
+std::filesystem::path executable_folder();
+
 // The fixed-runtime install mode ships the engine in a folder beside the
 // executable: points the loader at it (a relative folder is taken from the
 // executable's folder). Every other mode leaves the loader to find the
@@ -21,10 +24,5 @@ void apply_webview_install_mode(const WebviewInstallMode& mode);
 // storage): the window's data directory, or the identifier's folder under
 // the user's local application-data folder.
 std::filesystem::path engine_data_folder(const AppConfig& config, const WindowSpec& window);
-
-// Whether the WebView2 runtime is there, found the way its loader finds it:
-// in the folder the variable names when it is set, else as the installed
-// runtime (per machine or per user).
-bool webview_runtime_present();
 
 }  // namespace orrel::win32

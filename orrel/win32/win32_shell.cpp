@@ -1,9 +1,9 @@
 #include "win32_shell.hpp"
 
 #include "native_window.hpp"
+#include "os_error_win32.hpp"
 #include "runtime_missing_dialog.hpp"
-#include "webview_engine.hpp"
-#include "wide_text_win32.hpp"
+#include "webview2_loader.hpp"
 
 namespace orrel::win32 {
 
@@ -11,6 +11,12 @@ Win32Shell::Win32Shell(std::unique_ptr<AppState> app, OwnedIcon window_icon)
     : app_(std::move(app)), window_icon_(std::move(window_icon)) {}
 
 std::expected<void, ShellError> Win32Shell::set_up() {
+  if (!main_thread_.open()) {
+    const OsError error = detail::last_os_error();
+    return std::unexpected(
+        ShellError{"failed to create the main thread's message window: " + os_error_text(error),
+                   "ShellError::MessageWindow(" + os_error_debug_text(error) + ")"});
+  }
   for (const WindowSpec& window_spec : app_->context().config.app.windows) {
     if (!window_spec.create) continue;
     if (auto opened = open_window(window_spec); !opened) return opened;
@@ -18,25 +24,36 @@ std::expected<void, ShellError> Win32Shell::set_up() {
   return app_->run_setup();
 }
 
+void Win32Shell::fail(ShellError error) {
+  if (!failure_) failure_ = std::move(error);
+  PostQuitMessage(101);
+}
+
 std::expected<void, ShellError> Win32Shell::open_window(const WindowSpec& window_spec) {
+  auto url = page_url(app_->context().config, window_spec);
+  if (!url) return std::unexpected(std::move(url.error()));
   auto window = create_native_window(window_spec, window_icon_.get());
   if (!window) return std::unexpected(std::move(window.error()));
   windows_.push_back(*window);
 
-  // The window stays hidden until a page can show in it.
-  if (!webview_runtime_present()) {
+  // The window stays hidden until a page can show in it. A loader that is
+  // missing or cannot be used counts as no runtime: the user's remedy is
+  // the same.
+  auto loader = load_webview_loader();
+  const bool runtime_found = loader && webview_runtime_version(*loader).has_value();
+  if (!runtime_found) {
     show_runtime_missing_dialog(window_spec.title);
     return std::unexpected(
         ShellError{"failed to create the web view of window `" + window_spec.label +
                        "`: the WebView2 runtime could not be found",
                    "ShellError::WebviewRuntimeMissing { label: \"" + window_spec.label + "\" }"});
   }
-  const std::filesystem::path data_folder = engine_data_folder(app_->context().config, window_spec);
-  return std::unexpected(
-      ShellError{"failed to create the web view of window `" + window_spec.label +
-                     "`: this build does not host the WebView2 engine",
-                 "ShellError::WebviewHostingMissing { label: \"" + window_spec.label +
-                     "\", data_folder: \"" + detail::from_wide(data_folder.native()) + "\" }"});
+  auto host = std::make_shared<WebviewHost>(
+      HostContext{*app_, main_thread_, *loader, [this](ShellError error) { fail(std::move(error)); }},
+      window_spec, *window, std::move(*url));
+  set_window_events(*window, host.get());
+  hosts_.push_back(host);
+  return host->start();
 }
 
 }  // namespace orrel::win32

@@ -61,6 +61,9 @@ def check_imports(pe):
         expect_equal(names, [b"TaskDialogIndirect"], "comctl32.dll imports")
     delayed = [entry.dll.lower() for entry in getattr(pe, "DIRECTORY_ENTRY_DELAY_IMPORT", [])]
     expect(b"comctl32.dll" not in delayed, "comctl32.dll is delay-loaded, not imported directly")
+    # The WebView2 loader is taken at run time, so its absence cannot stop the process loading.
+    expect(b"webview2loader.dll" not in imports and b"webview2loader.dll" not in delayed,
+           "WebView2Loader.dll is imported")
 
 
 # --- resources ----------------------------------------------------------------

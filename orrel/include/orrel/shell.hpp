@@ -31,6 +31,8 @@ class AppState {
 
   const AppContext& context() const { return context_; }
   const std::string& invoke_key() const { return invoke_key_; }
+  // Whether `key` is this run's invocation key, compared in constant time.
+  bool key_matches(std::string_view key) const;
   const std::shared_ptr<StateManager>& state_manager() const { return state_; }
   // Runs the builder's setup hook.
   std::expected<void, ShellError> run_setup();
@@ -70,6 +72,14 @@ struct PageMessage {
 // receives page messages.
 void handle_page_message(AppState& app, PageMessage message);
 
+// The IPC internals script, embedded from orrel/script at build time.
+extern const std::string_view ipc_internals_js;
+
+// The IPC internals with this run's invocation key in place of its
+// placeholder, as a JavaScript string literal. Every backend adds it to the
+// top document before the page's own scripts.
+std::string ipc_internals_script(std::string_view invoke_key);
+
 // The name of the channel-data fetch, the one command exempt from the
 // permission test.
 inline constexpr std::string_view channel_fetch_command = "plugin:__ORREL_CHANNEL__|fetch";
@@ -83,6 +93,10 @@ struct SchemeResponse {
 // The answer to a request for `request_path` (query and fragment allowed)
 // under the shell's own scheme.
 SchemeResponse own_scheme_response(const AppState& app, std::string_view request_path);
+
+// The origin of a document at `url`, as scheme://host[:port]; empty for an
+// address without a host.
+std::string origin_of_url(std::string_view url);
 
 // The shell's own origin on this platform, with a trailing "/".
 std::string own_origin(const WindowSpec& window);

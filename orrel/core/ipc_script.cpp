@@ -1,9 +1,8 @@
-#include "startup_scripts.hpp"
-
 #include <nlohmann/json.hpp>
 #include <orrel/error.hpp>
+#include <orrel/shell.hpp>
 
-namespace orrel::gtk {
+namespace orrel {
 
 std::string ipc_internals_script(std::string_view invoke_key) {
   static constexpr std::string_view placeholder = "__ORREL_INVOKE_KEY__";
@@ -14,4 +13,4 @@ std::string ipc_internals_script(std::string_view invoke_key) {
   return script;
 }
 
-}  // namespace orrel::gtk
+}  // namespace orrel

@@ -1,0 +1,184 @@
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <orrel/page_wire.hpp>
+
+namespace orrel {
+namespace {
+
+enum PayloadKind : int { payload_json = 0, payload_bytes = 1 };
+
+constexpr std::string_view replacement_escape = "\\ufffd";
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The code unit of a \uXXXX escape at `at` (the backslash), or -1.
+int escaped_unit(std::string_view text, std::size_t at) {
+  if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u') return -1;
+  int unit = 0;
+  for (std::size_t i = at + 2; i < at + 6; ++i) {
+    const int digit = hex_value(text[i]);
+    if (digit < 0) return -1;
+    unit = unit * 16 + digit;
+  }
+  return unit;
+}
+
+bool is_high(int unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool is_low(int unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// The JSON text with each escape of an unpaired surrogate replaced by the
+// escape of U+FFFD; nothing when there was none. Other text is left alone,
+// so the parser still judges it.
+std::optional<std::string> without_lone_surrogates(std::string_view json) {
+  std::string out;
+  bool replaced = false;
+  std::size_t copied = 0;
+  bool in_string = false;
+  for (std::size_t at = 0; at < json.size(); ++at) {
+    const char c = json[at];
+    if (!in_string) {
+      in_string = c == '"';
+      continue;
+    }
+    if (c == '"') {
+      in_string = false;
+      continue;
+    }
+    if (c != '\\') continue;
+    const int unit = escaped_unit(json, at);
+    if (unit < 0) {
+      ++at;  // a two-character escape
+      continue;
+    }
+    if (is_high(unit) && is_low(escaped_unit(json, at + 6))) {
+      at += 11;
+      continue;
+    }
+    if (is_high(unit) || is_low(unit)) {
+      out.append(json.substr(copied, at - copied));
+      out.append(replacement_escape);
+      copied = at + 6;
+      replaced = true;
+    }
+    at += 5;
+  }
+  if (!replaced) return std::nullopt;
+  out.append(json.substr(copied));
+  return out;
+}
+
+nlohmann::json parse_tolerant(std::string_view json, bool& had_lone) {
+  const auto cleaned = without_lone_surrogates(json);
+  had_lone = cleaned.has_value();
+  return nlohmann::json::parse(cleaned ? std::string_view(*cleaned) : json, nullptr, false);
+}
+
+bool holds_replacement(const std::string& text) {
+  return text.find("\xEF\xBF\xBD") != std::string::npos;
+}
+
+bool contains_replacement(const nlohmann::json& value) {
+  if (value.is_string()) return holds_replacement(value.get_ref<const std::string&>());
+  if (value.is_array()) {
+    for (const auto& item : value) {
+      if (contains_replacement(item)) return true;
+    }
+  }
+  if (value.is_object()) {
+    for (const auto& [key, item] : value.items()) {
+      if (holds_replacement(key) || contains_replacement(item)) return true;
+    }
+  }
+  return false;
+}
+
+// The argument (a key of the arguments object) that holds U+FFFD somewhere
+// in its key or below it; empty when the arguments are no object.
+std::string argument_with_replacement(const nlohmann::json& args) {
+  if (!args.is_object()) return {};
+  for (const auto& [key, item] : args.items()) {
+    if (holds_replacement(key) || contains_replacement(item)) return key;
+  }
+  return {};
+}
+
+std::optional<std::uint32_t> id_of(const nlohmann::json& value) {
+  if (value.is_number_unsigned()) {
+    const auto number = value.get<std::uint64_t>();
+    if (number <= 0xFFFFFFFFu) return static_cast<std::uint32_t>(number);
+    return std::nullopt;
+  }
+  if (value.is_number_float()) {
+    const double number = value.get<double>();
+    if (number >= 0.0 && number <= 4294967295.0 && std::floor(number) == number) {
+      return static_cast<std::uint32_t>(number);
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::uint8_t>> latin1_bytes(std::string_view utf8) {
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto lead = static_cast<std::uint8_t>(utf8[i]);
+    if (lead < 0x80) {
+      bytes.push_back(lead);
+      continue;
+    }
+    if ((lead != 0xC2 && lead != 0xC3) || i + 1 == utf8.size()) return std::nullopt;
+    const auto trail = static_cast<std::uint8_t>(utf8[++i]);
+    if ((trail & 0xC0) != 0x80) return std::nullopt;
+    bytes.push_back(static_cast<std::uint8_t>(((lead & 0x03) << 6) | (trail & 0x3F)));
+  }
+  return bytes;
+}
+
+WireMessage decode_page_message_json(std::string_view json) {
+  bool outer_lone = false;  // a key or command with U+FFFD matches nothing anyway
+  const nlohmann::json message = parse_tolerant(json, outer_lone);
+  if (!message.is_array() || message.size() != 6) return {};
+  if (!message[0].is_string() || !message[1].is_string() || !message[4].is_number_integer() ||
+      !message[5].is_string()) {
+    return {};
+  }
+  const auto callback = id_of(message[2]);
+  const auto error = id_of(message[3]);
+  if (!callback || !error) return {};
+  std::string key = message[0].get<std::string>();
+  std::string command = message[1].get<std::string>();
+  const auto& data = message[5].get_ref<const std::string&>();
+
+  switch (message[4].get<std::int64_t>()) {
+    case payload_json: {
+      bool lone = false;
+      nlohmann::json args = parse_tolerant(data, lone);
+      if (args.is_discarded()) return {};
+      if (lone) {
+        const std::string name = argument_with_replacement(args);
+        return WireRejection{std::move(key), command, *callback, *error,
+                             "invalid args `" + name + "` for command `" + command +
+                                 "`: the text holds an unpaired surrogate, which has no UTF-8 form"};
+      }
+      return WireCall{std::move(key), std::move(command), *callback, *error,
+                      Payload(std::move(args))};
+    }
+    case payload_bytes: {
+      auto bytes = latin1_bytes(data);
+      if (!bytes) return {};
+      return WireCall{std::move(key), std::move(command), *callback, *error,
+                      Payload(std::move(*bytes))};
+    }
+    default:
+      return {};
+  }
+}
+
+}  // namespace orrel
