@@ -1,6 +1,10 @@
 // The page's view of the shell: window.__ORREL__.core.invoke(cmd, args).
 (function () {
   'use strict';
+  // Child frames get no bridge (WebView2 runs start-up scripts in every frame).
+  if (window.top !== window) {
+    return;
+  }
   if (window.__ORREL__) {
     return;
   }

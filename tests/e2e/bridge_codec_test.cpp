@@ -31,6 +31,7 @@ class BridgeCodec : public ::testing::Test {
   void SetUp() override {
     run(R"(
       var window = this;
+      window.top = window;
       var sent = [];
       window.webkit = { messageHandlers: { orrel: {
         postMessage(message) { sent.push(message); return new Promise(() => {}); } } } };
