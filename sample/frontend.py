@@ -29,5 +29,7 @@ class Handler(SimpleHTTPRequestHandler):
         return None
 
 
+HANDLER = functools.partial(Handler, directory=str(ROOT))
+
 if __name__ == "__main__":
-    sys.exit(serve("sample front end", PORT, functools.partial(Handler, directory=str(ROOT))))
+    sys.exit(serve("sample front end", PORT, HANDLER))

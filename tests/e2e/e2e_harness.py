@@ -1,19 +1,25 @@
 """End-to-end harness: a real X server with a real window manager, the test
 front end on port 8080, the test API on port 3000, and the program under test
-in a home of its own.
+in a home of its own, all in a network namespace of the test's own where the
+system allows it (isolate_network).
 
 Used by run_e2e.py; importable for other drivers. Standard library only.
+`python3 e2e_harness.py` tells whether tests can be isolated here.
 """
 
 import contextlib
+import ctypes
 import errno
+import fcntl
 import http.server
 import json
 import os
 import shutil
 import signal
 import socket
+import struct
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -53,24 +59,117 @@ def stop_process(process, timeout=10):
         process.wait()
 
 
+# --- network namespace -----------------------------------------------------------
+
+_CLONE_NEWNET = 0x40000000
+_CLONE_NEWUSER = 0x10000000
+_SIOCGIFFLAGS, _SIOCSIFFLAGS, _IFF_UP = 0x8913, 0x8914, 0x1
+_IFREQ = "16sH22x"  # struct ifreq: the name, then the flags
+
+
+def _write(path, text):
+    with open(path, "w") as out:
+        out.write(text)
+
+
+def _enter_network_namespace(with_user):
+    """Raises OSError when the system does not allow it, possibly half done."""
+    uid, gid = os.getuid(), os.getgid()
+    libc = ctypes.CDLL(None, use_errno=True)
+    if libc.unshare(_CLONE_NEWNET | (_CLONE_NEWUSER if with_user else 0)) != 0:
+        code = ctypes.get_errno()
+        raise OSError(code, "unshare: " + os.strerror(code))
+    if with_user:
+        # The same ids inside, so files and the X socket keep their owners.
+        _write("/proc/self/setgroups", "deny")
+        _write("/proc/self/uid_map", "%d %d 1" % (uid, uid))
+        _write("/proc/self/gid_map", "%d %d 1" % (gid, gid))
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as probe:
+        flags = struct.unpack(_IFREQ, fcntl.ioctl(probe, _SIOCGIFFLAGS,
+                                                  struct.pack(_IFREQ, b"lo", 0)))[1]
+        fcntl.ioctl(probe, _SIOCSIFFLAGS, struct.pack(_IFREQ, b"lo", flags | _IFF_UP))
+
+
+def _allowed_here(with_user):
+    """Tries it in a child first: a half-done attempt cannot be undone."""
+    read_end, write_end = os.pipe()
+    pid = os.fork()
+    if pid == 0:
+        os.close(read_end)
+        code = 0
+        try:
+            _enter_network_namespace(with_user)
+        except OSError as error:
+            where = ": " + error.filename if error.filename else ""
+            os.write(write_end, (str(error.strerror) + where).encode())
+            code = 1
+        os._exit(code)
+    os.close(write_end)
+    with os.fdopen(read_end, "rb") as pipe:
+        why = pipe.read().decode("utf-8", "replace")
+    _, status = os.waitpid(pid, 0)
+    return None if status == 0 else why or "status %d" % status
+
+
+_isolation = None
+
+
+def isolate_network():
+    """Moves this process, and so everything it starts, into a network
+    namespace of its own with only loopback up: the fixed ports then clash
+    neither with other tests nor with a developer's own servers. As root a
+    network namespace alone; otherwise in a user namespace too. Call it before
+    any thread starts (a user namespace needs a single-threaded process).
+
+    Returns (True, how) or (False, why not); tests then use the machine's own
+    ports, one at a time."""
+    global _isolation
+    if _isolation is not None:
+        return _isolation
+    tries = ([False] if os.geteuid() == 0 else []) + [True]
+    reasons = []
+    for with_user in tries:
+        why = _allowed_here(with_user)
+        if why is None:
+            _enter_network_namespace(with_user)
+            _isolation = (True, "own user and network namespace" if with_user
+                          else "own network namespace")
+            return _isolation
+        reasons.append(("user namespace: " if with_user else "network namespace: ") + why)
+    _isolation = (False, "; ".join(reasons))
+    return _isolation
+
+
+def isolate_or_say():
+    """isolate_network(), and a line in the test's output when it cannot."""
+    isolated, how = isolate_network()
+    if not isolated:
+        print("e2e: no network namespace of its own here (%s); using this machine's ports %d "
+              "and %d, so e2e tests must run one at a time" % (how, DEV_PORT, API_PORT),
+              flush=True)
+    return isolated
+
+
 # --- display -----------------------------------------------------------------
 
 class Display:
     """Xvfb on a free display number, with openbox managing it. screen is
     Xvfb's WIDTHxHEIGHTxDEPTH; openbox_rc, when given, is the path of the rc
-    file openbox runs with in place of its own."""
+    file openbox runs with in place of its own; log_name, when given, names
+    the two logs in a folder that tests running side by side share."""
 
-    def __init__(self, log_dir, screen=SCREEN, openbox_rc=None):
+    def __init__(self, log_dir, screen=SCREEN, openbox_rc=None, log_name=None):
         self.log_dir = log_dir
         self.screen = screen
         self.openbox_rc = openbox_rc
+        self.log_prefix = log_name + "." if log_name else ""
         self.xvfb = None
         self.wm = None
         self.name = None
 
     def __enter__(self):
         read_end, write_end = os.pipe()
-        log = open(os.path.join(self.log_dir, "xvfb.log"), "wb")
+        log = open(os.path.join(self.log_dir, self.log_prefix + "xvfb.log"), "wb")
         self.xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.screen,
              "-nolisten", "tcp", "-noreset"],
@@ -84,7 +183,7 @@ class Display:
                     raise HarnessError("Xvfb ended before naming its display")
                 number += chunk
         self.name = ":" + number.decode().strip()
-        wm_log = open(os.path.join(self.log_dir, "openbox.log"), "wb")
+        wm_log = open(os.path.join(self.log_dir, self.log_prefix + "openbox.log"), "wb")
         wm_args = ["openbox", "--sm-disable"]
         if self.openbox_rc is not None:
             wm_args += ["--config-file", self.openbox_rc]
@@ -193,7 +292,8 @@ def start_server(port, handler):
         else:
             server = LoopbackServer(("127.0.0.1", port), handler)
     except OSError as error:
-        raise HarnessError("cannot listen on port %d: %s" % (port, error))
+        where = "" if _isolation and _isolation[0] else " (this machine's own port)"
+        raise HarnessError("cannot listen on port %d%s: %s" % (port, where, error))
     thread = threading.Thread(target=server.serve_forever, daemon=True)
     thread.start()
     return server
@@ -381,3 +481,10 @@ def end_program_group(program):
     """The program's helper processes (web and network processes) go too."""
     with contextlib.suppress(ProcessLookupError):
         os.killpg(program.pid, signal.SIGKILL)
+
+
+if __name__ == "__main__":
+    # For the build: exit status 0 when tests can have a network of their own.
+    isolated, how = isolate_network()
+    print(how)
+    sys.exit(0 if isolated else 1)

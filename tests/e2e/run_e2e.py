@@ -111,7 +111,7 @@ def check_exit(results, program, expected):
 
 def run(args, results):
     os.makedirs(args.artifacts, exist_ok=True)
-    with h.TestHome() as home, h.Display(args.artifacts) as display, \
+    with h.TestHome() as home, h.Display(args.artifacts, log_name=args.name) as display, \
             h.DevServer(args.frontend or h.ASSETS) as dev, h.ApiServer():
         env = display.env(home.env(os.environ))
         if args.block_data_home:
@@ -147,6 +147,7 @@ def main(parse=parse_args, run_checks=run):
     """One test: parse() gives the options (with --program, --name and
     --artifacts), run_checks(args, results) runs it and records its checks."""
     args = parse()
+    h.isolate_or_say()
     results = Results()
     started = time.monotonic()
     try:

@@ -134,6 +134,7 @@ def main():
     parser.add_argument("--scale", type=int, default=1)
     parser.add_argument("--content-size", required=True)
     args = parser.parse_args()
+    h.isolate_or_say()
     try:
         check(args)
     except h.HarnessError as failure:
