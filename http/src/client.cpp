@@ -1,8 +1,12 @@
 #include <algorithm>
 #include <http/client.hpp>
+#include <new>
+#include <system_error>
 
 #include "asio.hpp"
 #include "connection.hpp"
+#include "os_error.hpp"
+#include "redirect_url.hpp"
 #include "request_head.hpp"
 #include "response.hpp"
 #include "url.hpp"
@@ -63,9 +67,11 @@ HttpRequest http_set_body(HttpRequest request, std::string_view body) {
   return http_add_header(std::move(request), "Content-Length", std::to_string(body.size()));
 }
 
-std::expected<HttpResponse, HttpError> http_send(HttpRequest request) {
+namespace {
+
+std::expected<HttpResponse, HttpError> exchange(HttpRequest request) {
   auto url = detail::split_url(request.url);
-  if (!url) return fail(Failure::InvalidProtocol);
+  if (!url) return fail(url.error());
   std::vector<Url> history;
   const std::string_view body = request.body ? std::string_view(*request.body) : std::string_view();
 
@@ -102,6 +108,22 @@ std::expected<HttpResponse, HttpError> http_send(HttpRequest request) {
     if (!response_body) return std::unexpected(response_body.error());
     return HttpResponse{response_head->status, std::move(response_head->headers),
                         std::move(*response_body), detail::url_text(*url)};
+  }
+}
+
+}  // namespace
+
+// The caller's task must always get an answer to pass on, so nothing may escape as an
+// exception: asio throws for some system failures, such as no descriptor left for its reactor.
+std::expected<HttpResponse, HttpError> http_send(HttpRequest request) {
+  try {
+    return exchange(std::move(request));
+  } catch (const std::system_error& e) {
+    return std::unexpected(detail::os_error(e.code()));
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(detail::os_error(std::make_error_code(std::errc::not_enough_memory)));
+  } catch (...) {
+    return fail(Failure::Internal);
   }
 }
 

@@ -2,18 +2,34 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 
 #include "os_error.hpp"
 
 namespace http::detail {
+namespace {
+
+// glibc's lookup answers "not found" when it could not open its files for want of descriptors
+// or memory, and leaves the real cause in errno.
+asio::error_code lookup_failure(const asio::error_code& ec, int error_number) {
+  const bool out_of_resources =
+      error_number == EMFILE || error_number == ENFILE || error_number == ENOMEM;
+  if (ec.category() == asio::error::get_netdb_category() && out_of_resources) {
+    return asio::error_code(error_number, asio::error::get_system_category());
+  }
+  return ec;
+}
+
+}  // namespace
 
 std::expected<void, HttpError> connect_to(asio::ip::tcp::socket& socket, const std::string& host,
                                           std::uint16_t port) {
   asio::error_code ec;
   asio::ip::tcp::resolver resolver(socket.get_executor());
+  errno = 0;
   auto results =
       resolver.resolve(host, std::to_string(port), asio::ip::resolver_base::numeric_service, ec);
-  if (ec) return std::unexpected(os_error(ec));
+  if (ec) return std::unexpected(os_error(lookup_failure(ec, errno)));
   if (results.empty()) return std::unexpected(HttpError{Failure::AddressNotFound});
 
   asio::error_code last;

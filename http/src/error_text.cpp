@@ -17,10 +17,14 @@ std::string failure_text(Failure failure) {
       return "could not resolve host to a socket address";
     case Failure::InvalidProtocol:
       return "the url does not start with http:// or https://";
+    case Failure::InvalidPort:
+      return "the url's port is not a number from 0 to 65535";
     case Failure::RedirectLocationMissing:
       return "redirection location header missing";
     case Failure::BadRedirectProtocol:
       return "was redirected to an absolute url with an invalid protocol";
+    case Failure::BadRedirectPort:
+      return "was redirected to a url whose port is not a number from 0 to 65535";
     case Failure::TooManyRedirections:
       return "too many redirections (over the max)";
     case Failure::InfiniteRedirectionLoop:
@@ -31,12 +35,17 @@ std::string failure_text(Failure failure) {
       return "non-ascii urls needs to be converted into punycode, and the feature is missing";
     case Failure::InvalidUtf8InResponse:
       return "response contained invalid utf-8 where valid utf-8 was expected";
+    case Failure::ResponseHeadTooLarge:
+      return "response head too large (over " + std::to_string(kMaxHeadBytes) + " bytes or " +
+             std::to_string(kMaxHeadLines) + " header lines)";
     case Failure::MalformedContentLength:
       return "non-usize content length";
     case Failure::MalformedChunkLength:
       return "non-usize chunk length with transfer-encoding: chunked";
     case Failure::MalformedChunkEnd:
       return "chunk did not end after reading the expected amount of bytes";
+    case Failure::Internal:
+      return "unexpected failure inside the http client; please report this as a bug";
   }
   return "unknown http failure";
 }

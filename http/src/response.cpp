@@ -10,6 +10,7 @@ namespace http::detail {
 namespace {
 
 constexpr int kStatusWithoutNumber = 503;
+constexpr std::uint64_t kMaxReservedBody = 8 * 1024 * 1024;
 
 char lower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -78,7 +79,7 @@ std::expected<std::string, HttpError> read_chunked(ResponseReader& reader) {
   for (;;) {
     auto got_line = reader.read_line(line);
     if (!got_line) return std::unexpected(got_line.error());
-    if (!*got_line) return std::unexpected(ended_early(body, std::nullopt));
+    if (*got_line == LineRead::Ended) return std::unexpected(ended_early(body, std::nullopt));
     const auto size = parse_chunk_size(line);
     if (!size) return std::unexpected(HttpError{Failure::MalformedChunkLength});
     // The body is whole at the last chunk; trailers are not read, as nothing uses them and
@@ -97,6 +98,9 @@ std::expected<std::string, HttpError> read_sized(ResponseReader& reader,
   const auto length = is_digits(length_text) ? parse_number(length_text, 10) : std::nullopt;
   if (!length) return std::unexpected(HttpError{Failure::MalformedContentLength});
   std::string body;
+  // Room for the announced length up front spares growing the body by copies, whose fresh
+  // pages cost more than the reads. The cap bounds what a false length can make us reserve.
+  body.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(*length, kMaxReservedBody)));
   auto got = reader.read_exact(body, *length);
   if (!got) return std::unexpected(got.error());
   if (*got < *length) return std::unexpected(HttpError{BodyEndedEarly{false, *got, *length}});
@@ -107,6 +111,35 @@ std::optional<Header> parse_header(std::string_view line) {
   const auto colon = line.find(':');
   if (colon == std::string_view::npos) return std::nullopt;
   return Header{std::string(line.substr(0, colon)), std::string(trim(line.substr(colon + 1)))};
+}
+
+// One head, from its status line to its blank line. `start` is where the response began and
+// `lines` counts the header lines of all its heads, for the limits.
+std::expected<ResponseHead, HttpError> read_one_head(ResponseReader& reader, std::uint64_t start,
+                                                     std::size_t& lines) {
+  ResponseHead head;
+  std::string line;
+  auto next_line = [&]() -> std::expected<LineRead, HttpError> {
+    auto got = reader.read_line(line, kMaxHeadBytes - (reader.position() - start));
+    if (got && *got == LineRead::TooLong) {
+      return std::unexpected(HttpError{Failure::ResponseHeadTooLarge});
+    }
+    if (got && *got == LineRead::Line && find_utf8_fault(line)) {
+      return std::unexpected(HttpError{Failure::InvalidUtf8InResponse});
+    }
+    return got;
+  };
+  auto got = next_line();
+  if (!got) return std::unexpected(got.error());
+  head.status = parse_status(line);
+  if (*got == LineRead::Ended) return head;
+  for (;;) {
+    got = next_line();
+    if (!got) return std::unexpected(got.error());
+    if (*got == LineRead::Ended || line.empty()) return head;
+    if (++lines > kMaxHeadLines) return std::unexpected(HttpError{Failure::ResponseHeadTooLarge});
+    if (auto header = parse_header(line)) head.headers.push_back(std::move(*header));
+  }
 }
 
 }  // namespace
@@ -132,19 +165,14 @@ std::optional<std::string_view> find_header(const std::vector<Header>& headers,
 }
 
 std::expected<ResponseHead, HttpError> read_response_head(ResponseReader& reader) {
-  ResponseHead head;
-  std::string line;
-  auto got = reader.read_line(line);
-  if (!got) return std::unexpected(got.error());
-  if (find_utf8_fault(line)) return std::unexpected(HttpError{Failure::InvalidUtf8InResponse});
-  head.status = parse_status(line);
-  if (!*got) return head;
+  const std::uint64_t start = reader.position();
+  std::size_t lines = 0;
   for (;;) {
-    got = reader.read_line(line);
-    if (!got) return std::unexpected(got.error());
-    if (!*got || line.empty()) return head;
-    if (find_utf8_fault(line)) return std::unexpected(HttpError{Failure::InvalidUtf8InResponse});
-    if (auto header = parse_header(line)) head.headers.push_back(std::move(*header));
+    auto head = read_one_head(reader, start, lines);
+    if (!head) return head;
+    // Interim answers (100 Continue, 103 Early Hints, ...) precede the real one. 101 is not
+    // one of them: it ends the exchange like a final answer.
+    if (head->status < 100 || head->status > 199 || head->status == 101) return head;
   }
 }
 

@@ -16,6 +16,8 @@ struct ResponseHead {
   std::vector<Header> headers;
 };
 
+// The final head: interim ones (1xx but 101) are read and dropped. All of them together are held
+// to kMaxHeadBytes and kMaxHeadLines.
 std::expected<ResponseHead, HttpError> read_response_head(ResponseReader& reader);
 
 std::expected<std::string, HttpError> read_response_body(ResponseReader& reader,

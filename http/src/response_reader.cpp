@@ -18,6 +18,7 @@ std::expected<bool, HttpError> ResponseReader::fill() {
   }
   if (ec) return std::unexpected(os_error(ec));
   end_ = n;
+  received_ += n;
   return true;
 }
 
@@ -38,32 +39,35 @@ std::expected<std::size_t, HttpError> ResponseReader::read_direct(std::string& o
     return 0;
   }
   if (ec) return std::unexpected(os_error(ec));
+  received_ += out.size() - old;
   return out.size() - old;
 }
 
-std::expected<bool, HttpError> ResponseReader::read_line(std::string& line) {
+std::expected<LineRead, HttpError> ResponseReader::read_line(std::string& line,
+                                                             std::uint64_t limit) {
   line.clear();
   bool any = false;
   for (;;) {
     if (begin_ == end_) {
       auto more = fill();
       if (!more) return std::unexpected(more.error());
-      if (!*more) return any;
+      if (!*more) return any ? LineRead::Line : LineRead::Ended;
     }
     any = true;
     const char* start = buffer_.data() + begin_;
     const std::size_t available = end_ - begin_;
     const auto* lf = static_cast<const char*>(std::memchr(start, '\n', available));
+    const std::size_t length = lf == nullptr ? available : static_cast<std::size_t>(lf - start);
+    // Checked before appending, so a line that never ends holds at most `limit` bytes.
+    if (line.size() + length + (lf != nullptr ? 1 : 0) > limit) return LineRead::TooLong;
+    line.append(start, length);
     if (lf == nullptr) {
-      line.append(start, available);
       begin_ = end_;
       continue;
     }
-    const auto length = static_cast<std::size_t>(lf - start);
-    line.append(start, length);
     begin_ += length + 1;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    return true;
+    return LineRead::Line;
   }
 }
 

@@ -11,6 +11,14 @@
 
 namespace http::detail {
 
+enum class LineRead {
+  Line,
+  // The connection ended before any byte of the line.
+  Ended,
+  // The line would take more bytes than allowed; it is left partly read.
+  TooLong,
+};
+
 // Buffered reads from the response's connection. Nothing is sized from what the server
 // announces: storage grows only as bytes arrive.
 class ResponseReader {
@@ -18,8 +26,8 @@ class ResponseReader {
   explicit ResponseReader(asio::ip::tcp::socket& socket) : socket_(socket) {}
 
   // One line up to LF, without the LF and a CR just before it; the end of the connection also
-  // ends a line. False when the connection ended before any byte of the line.
-  std::expected<bool, HttpError> read_line(std::string& line);
+  // ends a line. At most `limit` bytes are taken, the LF included.
+  std::expected<LineRead, HttpError> read_line(std::string& line, std::uint64_t limit = UINT64_MAX);
 
   // Appends up to `count` bytes to `out` and says how many; fewer only when the connection ended.
   std::expected<std::uint64_t, HttpError> read_exact(std::string& out, std::uint64_t count);
@@ -28,6 +36,9 @@ class ResponseReader {
 
   // Absent at the end of the connection.
   std::expected<std::optional<char>, HttpError> read_byte();
+
+  // How many bytes the reads so far have taken from the connection.
+  std::uint64_t position() const { return received_ - (end_ - begin_); }
 
  private:
   // False at the end of the connection.
@@ -39,6 +50,7 @@ class ResponseReader {
   std::array<char, 16 * 1024> buffer_;
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
+  std::uint64_t received_ = 0;
   bool ended_ = false;
 };
 

@@ -8,31 +8,24 @@ namespace {
 constexpr std::string_view kHttp = "http://";
 constexpr std::string_view kHttps = "https://";
 
-// A port text that is not a number in range stands for the scheme's default port.
-std::optional<std::uint16_t> parse_port(std::string_view text) {
+// Empty means the scheme's default. Anything else that is not a port number is refused rather
+// than read as the default, which would send the request somewhere the URL never named.
+std::expected<std::optional<std::uint16_t>, Failure> parse_port(std::string_view text) {
   if (text.empty()) return std::nullopt;
   for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
+    if (c < '0' || c > '9') return std::unexpected(Failure::InvalidPort);
   }
   std::uint16_t port = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), port);
-  if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-  return port;
-}
-
-std::string authority_prefix(const Url& url) {
-  std::string text(url.https ? kHttps : kHttp);
-  text += url.host;
-  if (url.port) {
-    text += ':';
-    text += std::to_string(*url.port);
+  if (ec != std::errc{} || end != text.data() + text.size()) {
+    return std::unexpected(Failure::InvalidPort);
   }
-  return text;
+  return port;
 }
 
 }  // namespace
 
-std::optional<Url> split_url(std::string_view text) {
+std::expected<Url, Failure> split_url(std::string_view text) {
   Url url;
   if (text.starts_with(kHttp)) {
     text.remove_prefix(kHttp.size());
@@ -40,7 +33,7 @@ std::optional<Url> split_url(std::string_view text) {
     url.https = true;
     text.remove_prefix(kHttps.size());
   } else {
-    return std::nullopt;
+    return std::unexpected(Failure::InvalidProtocol);
   }
 
   if (auto hash = text.find('#'); hash != std::string_view::npos) {
@@ -57,8 +50,10 @@ std::optional<Url> split_url(std::string_view text) {
   }
   if (text.starts_with(':')) {
     auto port_end = text.find_first_of("/?");
-    url.port =
+    auto port =
         parse_port(text.substr(1, port_end == std::string_view::npos ? port_end : port_end - 1));
+    if (!port) return std::unexpected(port.error());
+    url.port = *port;
     text = port_end == std::string_view::npos ? std::string_view{} : text.substr(port_end);
   }
   url.target = text.empty() ? std::string("/") : std::string(text);
@@ -66,7 +61,13 @@ std::optional<Url> split_url(std::string_view text) {
 }
 
 std::string url_text(const Url& url) {
-  std::string text = authority_prefix(url) + url.target;
+  std::string text(url.https ? kHttps : kHttp);
+  text += url.host;
+  if (url.port) {
+    text += ':';
+    text += std::to_string(*url.port);
+  }
+  text += url.target;
   if (url.fragment) {
     text += '#';
     text += *url.fragment;
@@ -93,18 +94,6 @@ std::string encode_target(std::string_view target) {
     }
   }
   return out;
-}
-
-std::expected<Url, Failure> redirect_url(const Url& current, std::string_view location) {
-  std::optional<Url> next;
-  if (location.find("://") != std::string_view::npos) {
-    next = split_url(location);
-    if (!next) return std::unexpected(Failure::BadRedirectProtocol);
-  } else {
-    next = split_url(authority_prefix(current) + std::string(location));
-  }
-  if (!next->fragment) next->fragment = current.fragment;
-  return *next;
 }
 
 }  // namespace http::detail

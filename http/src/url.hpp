@@ -21,8 +21,9 @@ struct Url {
   bool operator==(const Url&) const = default;
 };
 
-// Absent when the text begins with neither "http://" nor "https://".
-std::optional<Url> split_url(std::string_view text);
+// InvalidProtocol when the text begins with neither "http://" nor "https://"; InvalidPort when
+// a port is written but is not a number from 0 to 65535 (an empty port means the default).
+std::expected<Url, Failure> split_url(std::string_view text);
 
 std::string url_text(const Url& url);
 
@@ -30,8 +31,5 @@ std::uint16_t connect_port(const Url& url);
 
 // The request target as written on the request line: control characters percent-encoded.
 std::string encode_target(std::string_view target);
-
-// The URL a redirect's location leads to, from the URL that answered with it.
-std::expected<Url, Failure> redirect_url(const Url& current, std::string_view location);
 
 }  // namespace http::detail

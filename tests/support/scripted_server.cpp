@@ -74,10 +74,25 @@ void drain(tcp::socket& socket, std::string& request) {
   }
 }
 
+// Stops at the first failed write: the client has gone.
+void send_repeated(tcp::socket& socket, const Reply& reply) {
+  if (reply.repeated.empty()) return;
+  std::string block;
+  while (block.size() < 64 * 1024) block += reply.repeated;
+  for (std::uint64_t left = reply.repeated_bytes; left > 0;) {
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size()));
+    asio::error_code ec;
+    asio::write(socket, asio::buffer(block.data(), n), ec);
+    if (ec) return;
+    left -= n;
+  }
+}
+
 void send(tcp::socket& socket, const Reply& reply) {
   asio::error_code ec;
   if (!reply.byte_by_byte) {
     asio::write(socket, asio::buffer(reply.bytes), ec);
+    if (!ec) send_repeated(socket, reply);
     return;
   }
   socket.set_option(tcp::no_delay(true), ec);
@@ -86,6 +101,7 @@ void send(tcp::socket& socket, const Reply& reply) {
     if (ec) return;
     std::this_thread::sleep_for(std::chrono::microseconds(300));
   }
+  send_repeated(socket, reply);
 }
 
 std::string serve(tcp::socket& socket, const Reply& reply) {
@@ -111,7 +127,8 @@ std::string serve(tcp::socket& socket, const Reply& reply) {
 }  // namespace
 
 struct ScriptedServer::State {
-  explicit State(Script s) : script(std::move(s)), acceptor(io, tcp::endpoint(kLoopback, 0)) {}
+  State(Script s, std::uint16_t port)
+      : script(std::move(s)), acceptor(io, tcp::endpoint(kLoopback, port)) {}
 
   void run() {
     for (std::size_t index = 0;;) {
@@ -146,15 +163,18 @@ struct ScriptedServer::State {
   std::vector<std::string> requests;
 };
 
-ScriptedServer::ScriptedServer(Script script) : state_(std::make_unique<State>(std::move(script))) {
+ScriptedServer::ScriptedServer(Script script, std::uint16_t port)
+    : state_(std::make_unique<State>(std::move(script), port)) {
   port_ = state_->acceptor.local_endpoint().port();
   thread_ = std::thread([state = state_.get()] { state->run(); });
 }
 
-ScriptedServer::ScriptedServer(std::vector<Reply> replies)
-    : ScriptedServer([replies = std::move(replies)](std::size_t index) {
-        return replies.empty() ? Reply{} : replies[std::min(index, replies.size() - 1)];
-      }) {}
+ScriptedServer::ScriptedServer(std::vector<Reply> replies, std::uint16_t port)
+    : ScriptedServer(
+          [replies = std::move(replies)](std::size_t index) {
+            return replies.empty() ? Reply{} : replies[std::min(index, replies.size() - 1)];
+          },
+          port) {}
 
 ScriptedServer::~ScriptedServer() {
   state_->stopping = true;

@@ -27,6 +27,10 @@ struct Reply {
   bool byte_by_byte = false;
   // Read the request head (and a Content-Length body) before answering.
   bool read_request = true;
+  // After `bytes`, this again and again until `repeated_bytes` more bytes have gone out or the
+  // client stops taking them: an answer that does not end, within a bound.
+  std::string repeated{};
+  std::uint64_t repeated_bytes = 0;
 };
 
 class ScriptedServer {
@@ -34,9 +38,10 @@ class ScriptedServer {
   // Told the connection's index, from 0.
   using Script = std::function<Reply(std::size_t index)>;
 
-  explicit ScriptedServer(Script script);
+  // On 127.0.0.1, at `port`; 0 takes a free one.
+  explicit ScriptedServer(Script script, std::uint16_t port = 0);
   // The nth connection gets the nth reply, and any after the last gets the last.
-  explicit ScriptedServer(std::vector<Reply> replies);
+  explicit ScriptedServer(std::vector<Reply> replies, std::uint16_t port = 0);
   ~ScriptedServer();
 
   ScriptedServer(const ScriptedServer&) = delete;

@@ -41,6 +41,11 @@ struct HttpResponse {
 // Up to this many redirects are followed; one more fails.
 inline constexpr std::size_t kMaxRedirects = 100;
 
+// The response's heads (any interim ones and the final one together) may take up to this many
+// bytes and header lines; past either the exchange fails instead of holding ever more.
+inline constexpr std::size_t kMaxHeadBytes = 8 * 1024 * 1024;
+inline constexpr std::size_t kMaxHeadLines = 250'000;
+
 HttpRequest http_new_request(Method method, std::string_view url);
 
 // A header whose name has exactly the same bytes is replaced where it stands.

@@ -13,16 +13,21 @@ enum class Failure {
   WriteZero,
   AddressNotFound,
   InvalidProtocol,
+  InvalidPort,
   RedirectLocationMissing,
   BadRedirectProtocol,
+  BadRedirectPort,
   TooManyRedirections,
   InfiniteRedirectionLoop,
   HttpsNotEnabled,
   PunycodeMissing,
   InvalidUtf8InResponse,
+  ResponseHeadTooLarge,
   MalformedContentLength,
   MalformedChunkLength,
   MalformedChunkEnd,
+  // Something other than the system failed inside the client: a fault of the client itself.
+  Internal,
 };
 
 // An operating-system failure: the native error number (errno, or the WSA code on Windows).

@@ -93,9 +93,21 @@ const ChainCase kChains[] = {
      "request url contains https:// but the https feature is not enabled", true, 1},
     {"OtherProtocol", "/a", play(replies({redirect(301, "ftp://127.0.0.1/b")})),
      "was redirected to an absolute url with an invalid protocol", true, 1},
-    {"SchemeInsideLocationCountsAsWholeUrl", "/a",
-     play(replies({redirect(302, "/go?to=http://x")})),
-     "was redirected to an absolute url with an invalid protocol", true, 1},
+    {"SchemeInsideQueryIsNoWholeUrl", "/a",
+     play(replies({redirect(302, "/go?to=ftp://x"), final_reply("went")})), "went", false, 2},
+    {"RelativePath", "/api/a", play(replies({redirect(302, "other"), final_reply("other")})),
+     "other", false, 2},
+    {"OtherFragmentOnly", "/a#x", play(replies({redirect(302, "#y"), final_reply("y")})), "y",
+     false, 2},
+    {"EmptyLocationIsTheSameUrl", "/a", play(replies({redirect(302, "")})),
+     "infinite redirection loop detected", true, 1},
+    // 65616 is 65536 + 80: not to be taken as no port, nor as port 80.
+    {"PortAboveRange", "/a", play(replies({redirect(302, "http://127.0.0.1:65616/x")})),
+     "was redirected to a url whose port is not a number from 0 to 65535", true, 1},
+    {"PortNotANumber", "/a", play(replies({redirect(302, "http://127.0.0.1:port/x")})),
+     "was redirected to a url whose port is not a number from 0 to 65535", true, 1},
+    {"SchemeRelativePortAboveRange", "/a", play(replies({redirect(302, "//127.0.0.1:99999/x")})),
+     "was redirected to a url whose port is not a number from 0 to 65535", true, 1},
     {"NonAsciiHost", "/a",
      play(replies({redirect(302,
                             "http://b\xC3\xBC"
@@ -139,6 +151,47 @@ TEST(Redirect, PathOnSameHostAndPortSendsPlainGet) {
   EXPECT_EQ(requests[0], get_bytes(server, "/api/start"));
   EXPECT_EQ(requests[1], get_bytes(server, "/api/other?q=1"));
 }
+
+struct TargetCase {
+  const char* name;
+  const char* start;
+  // "{port}" stands for the server's port.
+  const char* location;
+  const char* target;  // of the request that follows the redirect
+};
+
+class RelativeLocation : public testing::TestWithParam<TargetCase> {};
+
+// Resolved against the URL that answered, and sent to the same server.
+TEST_P(RelativeLocation, GoesToThisTarget) {
+  const auto& c = GetParam();
+  std::atomic<std::uint16_t> port{0};
+  ScriptedServer server([&](std::size_t i) {
+    return i == 0 ? redirect(302, http_test::replace_all(c.location, "{port}",
+                                                         std::to_string(port.load())))
+                  : final_reply("there");
+  });
+  port = server.port();
+  auto result = http::http_send(http::http_new_request(Method::Get, server.url(c.start)));
+  ASSERT_TRUE(result) << http_test::error_text(result);
+  EXPECT_EQ(result->body, "there");
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  const std::string start = c.start;
+  EXPECT_EQ(requests[0], get_bytes(server, start.substr(0, start.find('#'))));
+  EXPECT_EQ(requests[1], get_bytes(server, c.target));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Client, RelativeLocation,
+    testing::Values(TargetCase{"SiblingPath", "/api/a", "other", "/api/other"},
+                    TargetCase{"QueryOnly", "/api/a?x=1", "?q=1", "/api/a?q=1"},
+                    TargetCase{"DotSegments", "/api/a/b", "../c/./d", "/api/c/d"},
+                    TargetCase{"AbsolutePathWithSchemeInQuery", "/a", "/go?to=http://x",
+                               "/go?to=http://x"},
+                    TargetCase{"SchemeRelative", "/api/a", "//127.0.0.1:{port}/api/../b", "/b"},
+                    TargetCase{"FragmentOnly", "/api/a?x#top", "#end", "/api/a?x"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 http::HttpRequest json_post(const std::string& url) {
   auto request = http::http_new_request(Method::Post, url);

@@ -115,6 +115,29 @@ const FramingCase kCases[] = {
     {"NoLfAfterChunk", chunked("5\r\nhello\r"), End::Close, kError, kEndedAtChunk5},
     {"NoChunkAtAll", chunked(""), End::Close, kError,
      "chunked response body ended early: received 0 bytes, and the last chunk never came"},
+    {"ContinueThenFinal", "HTTP/1.1 100 Continue\r\n\r\n" + head("Content-Length: 2\r\n") + "ok",
+     End::Close, 200, "ok"},
+    {"SeveralInterimHeadsWithHeaders",
+     "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 102 Processing\r\nX-Step: 1\r\n\r\n"
+     "HTTP/1.1 103 Early Hints\r\nLink: </a.css>; rel=preload\r\nLink: </b.js>\r\n\r\n"
+     "HTTP/1.1 199 Whatever\r\nContent-Length: 99\r\n\r\n" +
+         head("Content-Length: 5\r\n") + "final",
+     End::Close, 200, "final"},
+    {"InterimWithBareLineFeeds",
+     "HTTP/1.1 100 Continue\n\nHTTP/1.1 201 Created\nContent-Length: 2\n\nok", End::Close, 201,
+     "ok"},
+    {"InterimThenNoContent",
+     "HTTP/1.1 103 Early Hints\r\nLink: </a>\r\n\r\nHTTP/1.1 204 No Content\r\n\r\n", End::KeepOpen,
+     204, ""},
+    {"InterimThenFinalWithoutLength", "HTTP/1.1 100 Continue\r\n\r\n" + head("") + "to the end",
+     End::Close, 200, "to the end"},
+    // After an interim head the connection ends as if nothing had been sent.
+    {"InterimThenNothing", "HTTP/1.1 100 Continue\r\n\r\n", End::Close, 503, ""},
+    {"SwitchingProtocolsIsFinal", "HTTP/1.1 101 Switching Protocols\r\nUpgrade: x\r\n\r\nrest",
+     End::Close, 101, "rest"},
+    {"InvalidUtf8InInterimHead", "HTTP/1.1 103 Early Hints\r\nLink: \xFF\r\n\r\n" + head("") + "x",
+     End::Close, kError, "response contained invalid utf-8 where valid utf-8 was expected"},
+    {"ResetAfterInterimHead", "HTTP/1.1 100 Continue\r\n\r\n", End::Reset, kError, "{reset}"},
     {"ResetBeforeAnything", "", End::Reset, kError, "{reset}"},
     {"ResetInBody", head("Content-Length: 10\r\n") + "hel", End::Reset, kError, "{reset}"},
     {"ResetInReadToClose", head("") + "partial", End::Reset, kError, "{reset}"},
@@ -154,6 +177,98 @@ TEST(Response, KeepsHeadersInOrderWithTrimmedValues) {
       {"X-One", "a b"}, {"x-two", "c"}, {"X-One", "again"}, {"Content-Length", "0"}};
   EXPECT_EQ(result->headers, expected);
 }
+
+std::expected<http::HttpResponse, http::HttpError> get_from(const Reply& reply) {
+  ScriptedServer server({reply});
+  return http::http_send(http::http_new_request(http::Method::Get, server.url("/")));
+}
+
+TEST(Response, InterimHeadersAreNotKept) {
+  auto result =
+      get_from(Reply{"HTTP/1.1 103 Early Hints\r\nLink: </a.css>\r\n\r\n"
+                     "HTTP/1.1 200 OK\r\nX-Final: yes\r\nContent-Length: 0\r\n\r\n"});
+  ASSERT_TRUE(result) << http_test::error_text(result);
+  const std::vector<http::Header> expected{{"X-Final", "yes"}, {"Content-Length", "0"}};
+  EXPECT_EQ(result->headers, expected);
+}
+
+const std::string kHeadTooLarge = "response head too large (over " +
+                                  std::to_string(http::kMaxHeadBytes) + " bytes or " +
+                                  std::to_string(http::kMaxHeadLines) + " header lines)";
+
+// Far beyond what servers send, and still read.
+TEST(ResponseHead, LongLineAndManyLinesAreRead) {
+  const std::string value(1024 * 1024, 'v');
+  auto long_line = get_from(Reply{head("X-Long: " + value + "\r\nContent-Length: 2\r\n") + "ok"});
+  ASSERT_TRUE(long_line) << http_test::error_text(long_line);
+  ASSERT_EQ(long_line->headers.size(), 2u);
+  EXPECT_TRUE(long_line->headers[0].value == value);
+  EXPECT_EQ(long_line->body, "ok");
+
+  std::string fields;
+  for (int i = 0; i < 100'000; ++i)
+    fields += "X-" + std::to_string(i) + ": " + std::to_string(i) + "\r\n";
+  auto many = get_from(Reply{head(fields + "Content-Length: 2\r\n") + "ok"});
+  ASSERT_TRUE(many) << http_test::error_text(many);
+  ASSERT_EQ(many->headers.size(), 100'001u);
+  EXPECT_EQ(many->headers[99'999], (http::Header{"X-99999", "99999"}));
+  EXPECT_EQ(many->body, "ok");
+}
+
+// A head of exactly the limit, the blank line included, is read; one byte more is not.
+TEST(ResponseHead, ByteLimitIsExact) {
+  const std::string status = "HTTP/1.1 200 OK\r\n";
+  const std::string frame = status + "X: " + "\r\n\r\n";
+  const std::string at_limit =
+      status + "X: " + std::string(http::kMaxHeadBytes - frame.size(), 'v') + "\r\n\r\n";
+  ASSERT_EQ(at_limit.size(), http::kMaxHeadBytes);
+  auto fits = get_from(Reply{at_limit + "body"});
+  ASSERT_TRUE(fits) << http_test::error_text(fits);
+  EXPECT_EQ(fits->body, "body");
+
+  const std::string over = status + "X: v" + at_limit.substr(status.size() + 3);
+  EXPECT_EQ(http_test::error_text(get_from(Reply{over + "body"})), kHeadTooLarge);
+  // Interim heads count towards the same limit.
+  EXPECT_EQ(http_test::error_text(get_from(Reply{"HTTP/1.1 100 Continue\r\n\r\n" + at_limit})),
+            kHeadTooLarge);
+}
+
+TEST(ResponseHead, LineLimitIsExact) {
+  std::string fields;
+  for (std::size_t i = 0; i < http::kMaxHeadLines; ++i) fields += "a:\r\n";
+  auto fits = get_from(Reply{head(fields) + "body"});
+  ASSERT_TRUE(fits) << http_test::error_text(fits);
+  EXPECT_EQ(fits->headers.size(), http::kMaxHeadLines);
+  EXPECT_EQ(fits->body, "body");
+  EXPECT_EQ(http_test::error_text(get_from(Reply{head(fields + "a:\r\n") + "body"})),
+            kHeadTooLarge);
+}
+
+struct EndlessCase {
+  const char* name;
+  std::string start;
+  std::string repeated;
+};
+
+class EndlessHead : public testing::TestWithParam<EndlessCase> {};
+
+// The server would stream far more than the limit; the client must stop at the limit and fail,
+// not hold it all and then take the cut-off head for a response.
+TEST_P(EndlessHead, FailsAtTheLimit) {
+  const auto& c = GetParam();
+  Reply reply{c.start};
+  reply.repeated = c.repeated;
+  reply.repeated_bytes = 8 * http::kMaxHeadBytes;
+  EXPECT_EQ(http_test::error_text(get_from(reply)), kHeadTooLarge);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Client, EndlessHead,
+    testing::Values(EndlessCase{"StatusLine", "HTTP/1.1 200 ", "a"},
+                    EndlessCase{"HeaderLine", "HTTP/1.1 200 OK\r\nX: ", "a"},
+                    EndlessCase{"HeaderLines", "HTTP/1.1 200 OK\r\n", "X-Again: and again\r\n"},
+                    EndlessCase{"InterimHeads", "", "HTTP/1.1 100 Continue\r\n\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 std::string big_body() {
   std::string body(1024 * 1024 + 17, '\0');
