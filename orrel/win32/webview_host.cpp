@@ -274,18 +274,16 @@ AnswerFn WebviewHost::answer_for_document() {
              const WebviewHandle&, InvokeOutcome outcome, const std::string&,
              std::uint32_t callback, std::uint32_t error) {
     // Encoded where the answer comes from, so the main thread only posts it.
-    std::string json = answer_json(std::move(outcome), callback, error);
-    queue->push([self, document, json = std::move(json), error]() mutable {
-      if (auto host = self.lock()) host->deliver(document, 0, std::move(json), error);
+    std::wstring message = detail::to_wide(answer_json(std::move(outcome), callback, error));
+    queue->push([self, document, message = std::move(message), error]() {
+      if (auto host = self.lock()) host->deliver(document, message, error);
     });
   };
 }
 
-void WebviewHost::deliver(std::uint64_t document, std::uint32_t, std::string json,
+void WebviewHost::deliver(std::uint64_t document, const std::wstring& message,
                           std::uint32_t error) {
   if (closed_ || !view_ || document != document_) return;
-  const std::wstring message = detail::to_wide(json);
-  std::string().swap(json);
   if (SUCCEEDED(view_->PostWebMessageAsJson(message.c_str()))) return;
   // Only a body that is not JSON can be refused; the call still settles.
   const std::string rejection = "[" + std::to_string(error) + "," +

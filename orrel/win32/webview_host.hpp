@@ -72,7 +72,7 @@ class WebviewHost final : public WindowEvents, public std::enable_shared_from_th
   HRESULT on_process_failed(ICoreWebView2ProcessFailedEventArgs* args);
   std::expected<void, ShellError> set_up_view();
   void fit_to_window();
-  void deliver(std::uint64_t document, std::uint32_t id, std::string json, std::uint32_t error);
+  void deliver(std::uint64_t document, const std::wstring& message, std::uint32_t error);
   AnswerFn answer_for_document();
   void engine_failed(const std::string& step, HRESULT result);
 
