@@ -115,6 +115,8 @@ struct UrlAccess {
       }
     } else {
       url.username_begin_ = url.username_end_ = url.host_begin_ = url.host_end_ = text.size();
+      // "x:" + "//h" would read back as host "h"; "/." keeps it a path.
+      if (parts.path.starts_with("//")) text += "/.";
     }
     url.path_begin_ = text.size();
     text += parts.path;

@@ -257,7 +257,8 @@ std::expected<UrlParts, UrlError> parse_url_parts(std::string_view raw) {
       const std::string_view userinfo = authority.substr(0, at);
       const std::size_t colon = userinfo.find(':');
       parts.username = encode(userinfo.substr(0, colon), EncodeSet::userinfo);
-      if (colon != std::string_view::npos)
+      // An empty password is no password: "u:@h" writes as "u@h".
+      if (colon != std::string_view::npos && colon + 1 < userinfo.size())
         parts.password = encode(userinfo.substr(colon + 1), EncodeSet::userinfo);
       authority.remove_prefix(at + 1);
     }
@@ -279,8 +280,10 @@ std::expected<UrlParts, UrlError> parse_url_parts(std::string_view raw) {
     if (*port && *port == default_port(parts.scheme)) *port = std::nullopt;
     parts.port = *port;
 
-    parts.path = remove_dot_segments(encode(text, EncodeSet::path));
-    if (special && parts.path.empty()) parts.path = "/";
+    // A special URL's path always starts with "/": "file:x" is "file:///x", never host "x".
+    std::string path = encode(text, EncodeSet::path);
+    if (special && !path.starts_with('/')) path.insert(0, 1, '/');
+    parts.path = remove_dot_segments(path);
   } else if (text.starts_with('/')) {
     parts.path = remove_dot_segments(encode(text, EncodeSet::path));
   } else {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <orrel/url.hpp>
+#include <random>
+
+#include "url_round_trip.hpp"
 
 namespace orrel {
 namespace {
@@ -57,6 +60,21 @@ const std::pair<const char*, const char*> serialised[] = {
     {"file:///etc/hosts", "file:///etc/hosts"},
     {"mailto:someone@example.com", "mailto:someone@example.com"},
     {"http://h/caf\xc3\xa9", "http://h/caf%C3%A9"},
+    // A path that starts with an empty segment and has no host before it.
+    {"x:/.//h", "x:/.//h"},
+    {"x:/a/..//h", "x:/.//h"},
+    {"x:/.//", "x:/.//"},
+    {"x:/./h", "x:/h"},
+    // File URLs always have "//" and a host, empty where none is given.
+    {"file:x", "file:///x"},
+    {"file:x/../y", "file:///y"},
+    {"file:..", "file:///"},
+    {"file:", "file:///"},
+    {"file:/x", "file:///x"},
+    {"file://h", "file://h/"},
+    // An empty password is none.
+    {"http://u:@h/", "http://u@h/"},
+    {"http://:@h/", "http://h/"},
 };
 
 TEST(ParseUrl, SerialisesInNormalForm) {
@@ -68,6 +86,22 @@ TEST(ParseUrl, SerialisesInNormalForm) {
     // A serialised URL reads back as itself.
     EXPECT_EQ(parse_url(url->as_string())->as_string(), expected);
   }
+}
+
+TEST(ParseUrl, PathOfEmptySegmentsIsNoHost) {
+  const auto url = parse_url("x:/.//h");
+  ASSERT_TRUE(url.has_value());
+  EXPECT_FALSE(url->has_authority());
+  EXPECT_EQ(url->host(), "");
+  EXPECT_EQ(url->path(), "//h");
+  EXPECT_EQ(resolve_url(*url, "g")->as_string(), "x:/.//g");
+  EXPECT_EQ(resolve_url(*url, "/g")->as_string(), "x:/g");
+
+  const auto file = parse_url("file:x");
+  ASSERT_TRUE(file.has_value());
+  EXPECT_TRUE(file->has_authority());
+  EXPECT_EQ(file->host(), "");
+  EXPECT_EQ(file->path(), "/x");
 }
 
 const std::pair<const char*, UrlError> invalid[] = {
@@ -158,6 +192,79 @@ TEST(ParseUrl, Ipv6Hosts) {
     EXPECT_EQ(parse_url(std::string("http://[") + invalid + "]/").error(),
               UrlError::invalid_ipv6_address);
   }
+}
+
+// Inputs whose parts shift when a serialiser gets one detail wrong.
+const char* const round_trip_inputs[] = {
+    "x:/.//h",
+    "x:/.//h/..",
+    "x:/a/..//",
+    "x:/..//h:1@x",
+    "x://h//p",
+    "x:///p",
+    "x://",
+    "x:",
+    "x:?q#f",
+    "x:a #f",
+    "x:a b?c d",
+    "x://u:p@h:1/p?q#f",
+    "x://:p@h",
+    "x://u:@h",
+    "x://@h",
+    "x://u@h@g/",
+    "x://[::1]:0/",
+    "x://h:/",
+    "X://H/%2e/",
+    "file:x",
+    "file:.//x",
+    "file:/.//x",
+    "file:\\h\\p",
+    "file://h:8/x",
+    "file:?q",
+    "file:#f",
+    "http://h/a/..//b",
+    "http:h",
+    "http:\\\\h\\p",
+    "http://h?a?b#c#d",
+    "http://h/#\x01\x7f",
+    "ws://h:80/",
+    "wss://h:443",
+    "mailto:a@b",
+    "x:\x01a\xff",
+    "x:/a/%2e%2E/b",
+    "http://u:p@h:8080/a/../b/./c?x#y",
+};
+
+TEST(ParseUrl, SerialisedUrlReadsBackAsTheSame) {
+  for (const char* text : round_trip_inputs) {
+    SCOPED_TRACE(text);
+    ASSERT_TRUE(parse_url(text).has_value()) << url_error_debug_text(parse_url(text).error());
+    EXPECT_EQ(test_support::url_round_trip_fault(text), std::nullopt);
+  }
+}
+
+// Texts pieced together from the characters and pieces that steer the
+// parser; the seed is fixed, so a failure repeats.
+TEST(ParseUrl, GeneratedUrlsReadBackAsTheSame) {
+  static constexpr std::string_view schemes[] = {
+      "http:", "HTTP:", "https:", "file:", "x:", "ws:", "ftp:", "mailto:", "a+b.c-d:"};
+  static constexpr std::string_view pieces[] = {
+      "/",    "//",   "///",      "\\", ".",   "..", "/.", "/..", "./",        "../",
+      "?",    "#",    "@",        ":",  ":80", ":0", "[",  "]",   "[::1]",     "%",
+      "%2e",  "%41",  " ",        "\t", "\n",  "a",  "H",  "1",   "127.0.0.1", "u:p@",
+      "\x01", "\x7f", "\xc3\xa9", "'",  "\"",  "<",  "`",  "{",   "|",         "^"};
+  std::mt19937 random(20240611);
+  int parsed = 0;
+  for (int i = 0; i < 20000; ++i) {
+    std::string text(schemes[random() % std::size(schemes)]);
+    for (auto count = random() % 9; count > 0; --count)
+      text += pieces[random() % std::size(pieces)];
+    SCOPED_TRACE(text);
+    if (parse_url(text)) ++parsed;
+    EXPECT_EQ(test_support::url_round_trip_fault(text), std::nullopt);
+  }
+  // The generator must mostly make URLs, or the round trip tests little.
+  EXPECT_GT(parsed, 10000);
 }
 
 TEST(ParseUrl, ErrorTextsAndDebugTexts) {
