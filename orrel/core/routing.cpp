@@ -47,6 +47,9 @@ bool AppState::key_matches(std::string_view key) const {
 
 void handle_page_message(AppState& app, PageMessage message) {
   if (!same_key(message.invoke_key, app.invoke_key_)) return;
+  // A call of the page's own: whatever becomes of its request, it settles.
+  message.responder.reject_if_unanswered(message.webview, message.command, message.callback,
+                                         message.error);
 
   static const std::string no_label;
   const std::string& window = message.webview ? message.webview->window_label() : no_label;

@@ -1,6 +1,7 @@
 #include "gtk_shell.hpp"
 
 #include <algorithm>
+#include <orrel/thread.hpp>
 #include <utility>
 
 #include "main_loop.hpp"
@@ -35,9 +36,20 @@ void on_view_destroyed(GtkWidget*, gpointer data) {
   guarded([&] { (*static_cast<ViewRef*>(data))->detach(); });
 }
 
-void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-  if (event != WEBKIT_LOAD_COMMITTED) return;
-  guarded([&] { (*static_cast<ViewRef*>(data))->release_parked(); });
+// Left alone, the window would show the dead page's last frame for good.
+void on_web_process_terminated(WebKitWebView* widget, WebKitWebProcessTerminationReason reason,
+                               gpointer data) {
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;  // asked for, not a fault
+  guarded([&] {
+    auto& view = **static_cast<ViewRef*>(data);
+    view.document_lost();
+    const char* why = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
+                          ? "went over its memory limit"
+                          : "crashed";
+    print_stderr("the web process of window `" + view.label() + "` " + why +
+                 "; loading the page again\n");
+    webkit_web_view_reload(widget);
+  });
 }
 
 ShellError window_error(std::string text) {
@@ -120,7 +132,7 @@ std::expected<void, ShellError> GtkShell::create_window(const WindowSpec& window
 
   view->attach(WEBKIT_WEB_VIEW(web));
   connect_view(web, "destroy", G_CALLBACK(on_view_destroyed), view);
-  connect_view(web, "load-changed", G_CALLBACK(on_load_changed), view);
+  connect_view(web, "web-process-terminated", G_CALLBACK(on_web_process_terminated), view);
   g_signal_connect(
       window, "destroy", G_CALLBACK(+[](GtkWidget* widget, gpointer self) {
         guarded([&] { static_cast<GtkShell*>(self)->window_destroyed(GTK_WINDOW(widget)); });

@@ -2,9 +2,9 @@
 
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
 #include <orrel/ipc.hpp>
 #include <string>
-#include <vector>
 
 namespace orrel::gtk {
 
@@ -23,19 +23,16 @@ class GtkWebview final : public Webview {
   // Main thread only.
   WebKitWebView* widget() const { return widget_; }
   void attach(WebKitWebView* widget) { widget_ = widget; }
-  // The widget is gone; parked replies go with it.
-  void detach();
-  // A call that will never be answered (wrong key, or dropped by its
-  // handler). Holding its reply keeps the page's call pending, where letting
-  // it go would settle the call with undefined.
-  void park(WebKitScriptMessageReply* reply);
-  // A new document replaced the one whose calls were parked.
-  void release_parked();
+  void detach() { widget_ = nullptr; }
+  // Counts the documents that lost their web process. A call remembers the
+  // count it was made under; an answer for an older one goes nowhere.
+  std::uint64_t document() const { return document_; }
+  void document_lost() { ++document_; }
 
  private:
   std::string label_;
   WebKitWebView* widget_ = nullptr;
-  std::vector<WebKitScriptMessageReply*> parked_;
+  std::uint64_t document_ = 0;
 };
 
 // The origin of the view's top-frame document, as scheme://host[:port];

@@ -9,31 +9,38 @@
 namespace orrel::gtk {
 namespace {
 
-// The reply of one call, referenced until the answer is delivered on the
-// main thread. A call nobody answers is parked, not released.
+// The reply of one call, referenced until its answer is delivered on the
+// main thread. One never answered (a wrong key, or nobody owed an answer) is
+// released at once, without a value, so nothing piles up for it.
 class PendingReply {
  public:
-  PendingReply(ReplySender& sender, std::weak_ptr<GtkWebview> view, WebKitScriptMessageReply* reply)
-      : sender_(sender), view_(std::move(view)), reply_(webkit_script_message_reply_ref(reply)) {}
+  PendingReply(ReplySender& sender, const std::shared_ptr<GtkWebview>& view,
+               WebKitScriptMessageReply* reply)
+      : sender_(sender),
+        view_(view),
+        document_(view->document()),
+        reply_(webkit_script_message_reply_ref(reply)) {}
   PendingReply(const PendingReply&) = delete;
   PendingReply& operator=(const PendingReply&) = delete;
 
   ~PendingReply() {
     auto* reply = reply_.exchange(nullptr);
     if (reply == nullptr) return;
-    run_on_main([view = std::move(view_), reply] {
-      if (auto alive = view.lock()) {
-        alive->park(reply);
-      } else {
-        webkit_script_message_reply_unref(reply);
-      }
-    });
+    run_on_main([reply] { webkit_script_message_reply_unref(reply); });
   }
 
   void answer(InvokeOutcome outcome) {
     auto* reply = reply_.exchange(nullptr);
     if (reply == nullptr) return;
-    run_on_main([&sender = sender_, reply, outcome = std::move(outcome)]() mutable {
+    run_on_main([&sender = sender_, view = view_, document = document_, reply,
+                 outcome = std::move(outcome)]() mutable {
+      // The document that asked is gone with its web process, or the window
+      // with its view: the answer goes nowhere.
+      auto alive = view.lock();
+      if (!alive || alive->widget() == nullptr || alive->document() != document) {
+        webkit_script_message_reply_unref(reply);
+        return;
+      }
       sender.send(reply, std::move(outcome));
     });
   }
@@ -41,6 +48,7 @@ class PendingReply {
  private:
   ReplySender& sender_;
   std::weak_ptr<GtkWebview> view_;
+  std::uint64_t document_;
   std::atomic<WebKitScriptMessageReply*> reply_;
 };
 
@@ -55,9 +63,15 @@ gboolean on_page_message(WebKitUserContentManager*, JSCValue* value,
   auto& binding = *static_cast<BridgeBinding*>(data);
   guarded([&] {
     binding.sender.adopt_context(jsc_value_get_context(value));
+    // No call, or another key (the core checks it too): WebKit releases the
+    // reply once we return, without a value. A stranger learns nothing.
     auto decoded = decode_page_message(value);
-    if (!decoded) {
-      binding.view->park(webkit_script_message_reply_ref(reply));
+    if (!decoded || !binding.app.key_matches(decoded->key)) return;
+    auto answer = make_answer(binding.sender, binding.view, reply);
+    if (decoded->rejection) {
+      resolve_command(binding.view, CommandResponder(std::move(answer)),
+                      CommandError{nlohmann::json(std::move(*decoded->rejection))},
+                      decoded->command, decoded->callback, decoded->error);
       return;
     }
     PageMessage message{
@@ -69,7 +83,7 @@ gboolean on_page_message(WebKitUserContentManager*, JSCValue* value,
         .callback = decoded->callback,
         .error = decoded->error,
         .origin = page_origin(binding.view->widget()),
-        .responder = CommandResponder(make_answer(binding.sender, binding.view, reply)),
+        .responder = CommandResponder(std::move(answer)),
     };
     handle_page_message(binding.app, std::move(message));
   });
@@ -99,9 +113,9 @@ void ReplySender::send(WebKitScriptMessageReply* reply, InvokeOutcome outcome) {
   webkit_script_message_reply_unref(reply);
 }
 
-AnswerFn make_answer(ReplySender& sender, std::weak_ptr<GtkWebview> view,
+AnswerFn make_answer(ReplySender& sender, const std::shared_ptr<GtkWebview>& view,
                      WebKitScriptMessageReply* reply) {
-  auto pending = std::make_shared<PendingReply>(sender, std::move(view), reply);
+  auto pending = std::make_shared<PendingReply>(sender, view, reply);
   return [pending = std::move(pending)](const WebviewHandle&, InvokeOutcome outcome,
                                         const std::string&, std::uint32_t,
                                         std::uint32_t) { pending->answer(std::move(outcome)); };

@@ -35,9 +35,10 @@ class ReplySender {
   JSCContext* json_context_ = nullptr;
 };
 
-// The answer function of one call. It may be called on any thread; the
-// outcome reaches the page after one hop to the main loop.
-AnswerFn make_answer(ReplySender& sender, std::weak_ptr<GtkWebview> view,
+// The answer function of one call, made on the main thread. It may be called
+// on any thread; the outcome reaches the page after one hop to the main loop,
+// unless the view's document has been lost since (then nowhere).
+AnswerFn make_answer(ReplySender& sender, const std::shared_ptr<GtkWebview>& view,
                      WebKitScriptMessageReply* reply);
 
 // Registers the bridge channel on the web view's content manager and routes

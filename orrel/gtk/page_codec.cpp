@@ -2,14 +2,13 @@
 
 #include <cmath>
 #include <memory>
+#include <orrel/page_wire.hpp>
 #include <span>
-#include <string_view>
 #include <utility>
+#include <variant>
 
 namespace orrel::gtk {
 namespace {
-
-enum PayloadKind : int { payload_json = 0, payload_bytes = 1 };
 
 struct ValueUnref {
   void operator()(JSCValue* value) const { g_object_unref(value); }
@@ -21,28 +20,33 @@ struct BytesUnref {
 };
 using BytesPtr = std::unique_ptr<GBytes, BytesUnref>;
 
+enum PayloadKind : std::uint32_t { payload_json = 0, payload_bytes = 1 };
+
 ValuePtr element(JSCValue* array, unsigned index) {
   return ValuePtr(jsc_value_object_get_property_at_index(array, index));
 }
 
-// The string's UTF-8 bytes, embedded NULs kept.
-std::optional<BytesPtr> string_bytes(JSCValue* value) {
+// The string's UTF-8 bytes (NULs kept) when UTF-8 can carry it whole. The
+// direct read stops at a lone surrogate, so a cut text would pass for the
+// whole: such a string is left to the JSON road, which escapes it.
+std::optional<std::string> whole_string(JSCValue* value) {
   if (!jsc_value_is_string(value)) return std::nullopt;
-  return BytesPtr(jsc_value_to_string_as_bytes(value));
-}
-
-std::string_view view(const BytesPtr& bytes) {
+  ValuePtr well_formed(jsc_value_object_invoke_method(value, "isWellFormed", G_TYPE_NONE));
+  if (!jsc_value_is_boolean(well_formed.get()) || !jsc_value_to_boolean(well_formed.get())) {
+    jsc_context_clear_exception(jsc_value_get_context(value));
+    return std::nullopt;
+  }
+  BytesPtr bytes(jsc_value_to_string_as_bytes(value));
   gsize size = 0;
   const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
-  return {data == nullptr ? "" : data, size};
+  return std::string(data == nullptr ? "" : data, size);
 }
 
 std::optional<std::string> string_at(JSCValue* array, unsigned index) {
-  auto text = string_bytes(element(array, index).get());
-  if (!text) return std::nullopt;
-  return std::string(view(*text));
+  return whole_string(element(array, index).get());
 }
 
+// A whole number from 0 to 2^32 - 1.
 std::optional<std::uint32_t> id_at(JSCValue* array, unsigned index) {
   auto value = element(array, index);
   if (!jsc_value_is_number(value.get())) return std::nullopt;
@@ -53,43 +57,69 @@ std::optional<std::uint32_t> id_at(JSCValue* array, unsigned index) {
   return static_cast<std::uint32_t>(number);
 }
 
-// UTF-8 of code points 0..255 back to the bytes they stand for.
-std::optional<std::vector<std::uint8_t>> latin1_bytes(std::string_view utf8) {
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(utf8.size());
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    const auto lead = static_cast<std::uint8_t>(utf8[i]);
-    if (lead < 0x80) {
-      bytes.push_back(lead);
-      continue;
-    }
-    if ((lead != 0xC2 && lead != 0xC3) || i + 1 == utf8.size()) return std::nullopt;
-    const auto trail = static_cast<std::uint8_t>(utf8[++i]);
-    if ((trail & 0xC0) != 0x80) return std::nullopt;
-    bytes.push_back(static_cast<std::uint8_t>(((lead & 0x03) << 6) | (trail & 0x3F)));
-  }
-  return bytes;
-}
-
 std::optional<Payload> payload_at(JSCValue* array, unsigned kind_index, unsigned data_index) {
-  auto kind = element(array, kind_index);
-  if (!jsc_value_is_number(kind.get())) return std::nullopt;
-  auto data = string_bytes(element(array, data_index).get());
-  if (!data) return std::nullopt;
-  switch (jsc_value_to_int32(kind.get())) {
+  auto kind = id_at(array, kind_index);
+  auto data = string_at(array, data_index);
+  if (!kind || !data) return std::nullopt;
+  switch (*kind) {
     case payload_json: {
-      auto json = nlohmann::json::parse(view(*data), nullptr, false);
+      auto json = nlohmann::json::parse(*data, nullptr, false);
       if (json.is_discarded()) return std::nullopt;
       return Payload(std::move(json));
     }
     case payload_bytes: {
-      auto bytes = latin1_bytes(view(*data));
+      auto bytes = latin1_bytes(*data);
       if (!bytes) return std::nullopt;
       return Payload(std::move(*bytes));
     }
     default:
       return std::nullopt;
   }
+}
+
+bool has_call_shape(JSCValue* message) {
+  if (!jsc_value_is_array(message)) return false;
+  ValuePtr length(jsc_value_object_get_property(message, "length"));
+  return jsc_value_is_number(length.get()) && jsc_value_to_double(length.get()) == 6.0;
+}
+
+// A call as the page script makes it, its texts all whole and its arguments
+// JSON that parses: nearly every message, read without a detour.
+std::optional<DecodedMessage> plain_call(JSCValue* message) {
+  auto key = string_at(message, 0);
+  auto command = string_at(message, 1);
+  auto callback = id_at(message, 2);
+  auto error = id_at(message, 3);
+  if (!key || !command || !callback || !error) return std::nullopt;
+  auto payload = payload_at(message, 4, 5);
+  if (!payload) return std::nullopt;
+  return DecodedMessage{std::move(*key), std::move(*command), *callback, *error,
+                        std::move(*payload)};
+}
+
+// Everything else goes through the message's JSON text, where a lone
+// surrogate is an escape (JSON.stringify writes one so) and the shared
+// decoder decides: U+FFFD in a key or name, a rejection for an argument.
+std::optional<DecodedMessage> call_from_json(JSCValue* message) {
+  std::unique_ptr<char, decltype(&g_free)> json(jsc_value_to_json(message, 0), g_free);
+  if (!json) {
+    jsc_context_clear_exception(jsc_value_get_context(message));
+    return std::nullopt;
+  }
+  auto wire = decode_page_message_json(json.get());
+  if (auto* call = std::get_if<WireCall>(&wire)) {
+    return DecodedMessage{std::move(call->key), std::move(call->command), call->callback,
+                          call->error, std::move(call->payload)};
+  }
+  if (auto* refused = std::get_if<WireRejection>(&wire)) {
+    return DecodedMessage{std::move(refused->key),
+                          std::move(refused->command),
+                          refused->callback,
+                          refused->error,
+                          Payload{},
+                          std::move(refused->text)};
+  }
+  return std::nullopt;
 }
 
 std::string bytes_as_json_array(std::span<const std::uint8_t> bytes) {
@@ -123,16 +153,9 @@ EncodedAnswer value_from_json(JSCContext* context, const std::string& json) {
 }  // namespace
 
 std::optional<DecodedMessage> decode_page_message(JSCValue* message) {
-  if (!jsc_value_is_array(message)) return std::nullopt;
-  auto key = string_at(message, 0);
-  auto command = string_at(message, 1);
-  auto callback = id_at(message, 2);
-  auto error = id_at(message, 3);
-  if (!key || !command || !callback || !error) return std::nullopt;
-  auto payload = payload_at(message, 4, 5);
-  if (!payload) return std::nullopt;
-  return DecodedMessage{std::move(*key), std::move(*command), *callback, *error,
-                        std::move(*payload)};
+  if (!has_call_shape(message)) return std::nullopt;
+  if (auto call = plain_call(message)) return call;
+  return call_from_json(message);
 }
 
 EncodedAnswer encode_answer(JSCContext* context, InvokeOutcome outcome) {

@@ -22,10 +22,15 @@ struct DecodedMessage {
   std::uint32_t callback = 0;
   std::uint32_t error = 0;
   Payload payload;
+  // Set for a call whose arguments cannot be taken as sent (a string with a
+  // lone surrogate): once its key is found good, it is rejected with this.
+  std::optional<std::string> rejection{};
 };
 
 // Nothing for a message of another shape; the shell drops it unanswered,
-// like a message with the wrong key.
+// like a message with the wrong key. The page's strings arrive whole: a key
+// or command name with a lone surrogate has U+FFFD in its place, so it
+// matches nothing (see decode_page_message_json).
 std::optional<DecodedMessage> decode_page_message(JSCValue* message);
 
 // A success as a value of `context` (owned by the caller), or the error

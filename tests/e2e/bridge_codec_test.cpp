@@ -50,8 +50,8 @@ class BridgeCodec : public ::testing::Test {
   }
 
   // What the page script posts for invoke(cmd, <args expression>).
-  ValuePtr posted(const std::string& args) {
-    run(("sent = []; window.__ORREL_IPC__.invoke('cmd', " + args + ");").c_str());
+  ValuePtr posted(const std::string& args, const std::string& command = "'cmd'") {
+    run(("sent = []; window.__ORREL_IPC__.invoke(" + command + ", " + args + ");").c_str());
     return run("sent[0]");
   }
 
@@ -113,6 +113,8 @@ TEST_F(BridgeCodec, MessagesOfAnotherShapeAreRefused) {
       "['k', 'cmd', 4294967296, 2, 0, '{}']",
       "['k', 'cmd', '1', 2, 0, '{}']",
       "['k', 'cmd', 1, 2, 7, '{}']",
+      "['k', 'cmd', 1, 2, 0.5, '{}']",
+      "['k', 'cmd', 1, 2, 0, '{}', 'one more']",
       "['k', 'cmd', 1, 2, 0, {}]",
       "['k', 'cmd', 1, 2, 0, '{not json']",
       "['k', 'cmd', 1, 2, 1, '\\u0100']",
@@ -122,6 +124,47 @@ TEST_F(BridgeCodec, MessagesOfAnotherShapeAreRefused) {
     EXPECT_FALSE(decode_page_message(run((std::string("(") + shape + ")").c_str()).get())) << shape;
   }
   EXPECT_TRUE(decode_page_message(run("(['k', 'cmd', 4294967295, 0, 0, '1'])").get()));
+}
+
+// A JavaScript string may hold a lone surrogate, which UTF-8 cannot carry:
+// such a text never arrives cut short as if it were whole.
+TEST_F(BridgeCodec, LoneSurrogatesNeverPassForWholeTexts) {
+  const std::string replacement = "\xEF\xBF\xBD";
+  auto command = decode_page_message(posted("{endpoint: '/x'}", "'fetch_api\\uD800'").get());
+  ASSERT_TRUE(command);
+  EXPECT_EQ(command->command, "fetch_api" + replacement);
+  EXPECT_FALSE(command->rejection);
+
+  auto key = decode_page_message(run("(['key-of-this-run\\uDC00', 'cmd', 1, 2, 0, '{}'])").get());
+  ASSERT_TRUE(key);
+  EXPECT_EQ(key->key, "key-of-this-run" + replacement);
+
+  const std::pair<const char*, std::string> arguments[] = {
+      {"{endpoint: '/echo\\uD800'}", "endpoint"},
+      {"{endpoint: '/x', body: 'x\\uDC00'}", "body"},
+      {"{endpoint: '/x', ['k\\uD800']: 1}", "k" + replacement},
+      {"{endpoint: '/x', body: '\\uDE00\\uD83D'}", "body"},
+  };
+  for (const auto& [args, name] : arguments) {
+    SCOPED_TRACE(args);
+    auto message = decode_page_message(posted(args).get());
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->rejection, "invalid args `" + name +
+                                      "` for command `cmd`: the text holds an unpaired "
+                                      "surrogate, which has no UTF-8 form");
+  }
+
+  // Valid texts, pairs and U+FFFD among them, arrive byte for byte.
+  auto whole = decode_page_message(
+      posted("{s: '\\uD83D\\uDE00 \\uFFFD \\u0000 \\u00e9'}", "'cmd\\uD83D\\uDE00'").get());
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(whole->command, "cmd\xF0\x9F\x98\x80");
+  EXPECT_FALSE(whole->rejection);
+  EXPECT_EQ(std::get<nlohmann::json>(whole->payload),
+            (nlohmann::json{
+                {"s", "\xF0\x9F\x98\x80 " + replacement + std::string(" \0 ", 3) + "\xC3\xA9"}}));
+
+  EXPECT_FALSE(decode_page_message(run("(['k', 'cmd', 1, 2, 1, 'ab\\uD800'])").get()));
 }
 
 TEST_F(BridgeCodec, AnswersBecomeValuesOrErrorMessages) {

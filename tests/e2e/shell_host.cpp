@@ -65,7 +65,11 @@ bool handle(CommandRequest request) {
   } else if (command == "panic") {
     orrel::panic("the handler panicked on purpose");
   } else if (command == "drop") {
-    // Handled, never answered: the page's call stays pending.
+    // Handled, never answered: the shell rejects the call once it is let go.
+  } else if (command == "task_panic") {
+    // A fault inside a task: reported, and the call still settles.
+    orrel::spawn_command_task(
+        [request = std::move(request)] { orrel::panic("the task panicked on purpose"); });
   } else {
     return false;
   }

@@ -60,10 +60,28 @@ class CommandResponder {
   // The answer function the first time, nothing after that.
   std::optional<AnswerFn> take() const;
 
+  // From then on, a call whose every holder lets go of it unanswered (a task
+  // that threw, a handler that dropped its request) is rejected with
+  // "Command <command> ended without an answer", never left pending. Unset,
+  // the answer function is just released.
+  void reject_if_unanswered(WebviewHandle webview, std::string command, std::uint32_t callback,
+                            std::uint32_t error) const;
+
  private:
+  struct Fallback {
+    WebviewHandle webview{};
+    std::string command{};
+    std::uint32_t callback = 0;
+    std::uint32_t error = 0;
+  };
   struct Slot {
+    Slot() = default;
+    Slot(const Slot&) = delete;
+    Slot& operator=(const Slot&) = delete;
+    ~Slot();
     std::mutex lock{};
     std::optional<AnswerFn> answer{};
+    std::optional<Fallback> fallback{};
   };
   std::shared_ptr<Slot> slot_;
 };

@@ -66,10 +66,12 @@ struct PageMessage {
 };
 
 // Checks the invocation key (a message with another key is dropped
-// unanswered), runs the permission test and routes the command to a
-// built-in command group or the application's handler. Rejections are
-// answered here, through the message's responder. Call on the thread that
-// receives page messages.
+// unanswered: its responder is released, never called), runs the permission
+// test and routes the command to a built-in command group or the
+// application's handler. Rejections are answered here, through the message's
+// responder; a call with the right key that nobody answers is rejected once
+// its last holder lets go (CommandResponder::reject_if_unanswered). Call on
+// the thread that receives page messages.
 void handle_page_message(AppState& app, PageMessage message);
 
 // The IPC internals script, embedded from orrel/script at build time.

@@ -192,10 +192,22 @@ TEST_F(Routing, RawBytesPayloadReachesTheHandler) {
             (std::vector<std::uint8_t>{1, 2, 3}));
 }
 
-TEST_F(Routing, HandledCommandIsLeftToTheHandler) {
-  start({}, [](CommandRequest) { return true; });
+TEST_F(Routing, HandledCommandIsLeftToTheHandlerUntilItLetsGo) {
+  start({}, [this](CommandRequest request) {
+    seen.push_back(std::move(request));
+    return true;
+  });
   handle_page_message(*app, message("fetch_api"));
   EXPECT_EQ(answers.size(), 0u);
+  // The handler drops its request unanswered: the call still settles.
+  seen.clear();
+  const auto all = answers.all();
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all[0].rejection(), nlohmann::json("Command fetch_api ended without an answer"));
+  EXPECT_EQ(all[0].command, "fetch_api");
+  EXPECT_EQ(all[0].callback, 11u);
+  EXPECT_EQ(all[0].error, 12u);
+  EXPECT_EQ(all[0].webview, webview);
 }
 
 TEST_F(Routing, CallIsAnsweredOnceEvenWhenTheHandlerAnswersAndDeclines) {
@@ -246,6 +258,20 @@ TEST_F(Routing, MessageWithAnotherKeyIsDroppedUnanswered) {
   handle_page_message(*app, std::move(m));
   EXPECT_EQ(answers.size(), 0u);
   EXPECT_TRUE(seen.empty());
+
+  // Nothing is kept for such a message: its answer function is let go of
+  // at once, never called.
+  auto held = std::make_shared<int>(0);
+  std::weak_ptr<int> watch = held;
+  bool called = false;
+  auto stranger = message("fetch_api");
+  stranger.invoke_key = one_off;
+  stranger.responder = CommandResponder(
+      [held = std::move(held), &called](const WebviewHandle&, InvokeOutcome, const std::string&,
+                                        std::uint32_t, std::uint32_t) { called = true; });
+  handle_page_message(*app, std::move(stranger));
+  EXPECT_TRUE(watch.expired());
+  EXPECT_FALSE(called);
 }
 
 TEST(AppBuilder, DefaultsAndReplacedHandler) {

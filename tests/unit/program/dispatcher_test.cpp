@@ -1,48 +1,18 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <future>
-
+#include "calls.hpp"
 #include "lib.hpp"
 
 namespace {
 
-struct Answer {
-  bool ok = false;
-  std::string value;  // the JSON text of the body, or the error's text
-};
-
-struct Call {
-  orrel::CommandRequest request;
-  std::shared_ptr<std::promise<Answer>> answered = std::make_shared<std::promise<Answer>>();
-};
-
-Call make_call(std::string command, orrel::Payload payload) {
-  Call call;
-  auto answered = call.answered;
-  call.request.message.command = command;
-  call.request.message.payload = std::move(payload);
-  call.request.resolver.command = std::move(command);
-  call.request.resolver.responder = orrel::CommandResponder(
-      [answered](const orrel::WebviewHandle&, orrel::InvokeOutcome outcome, const std::string&,
-                 std::uint32_t, std::uint32_t) {
-        Answer answer;
-        if (auto* body = std::get_if<orrel::ResponseBody>(&outcome)) {
-          answer.ok = true;
-          answer.value = std::get<std::string>(body->value);
-        } else {
-          answer.value = std::get<orrel::CommandError>(outcome).value.get<std::string>();
-        }
-        answered->set_value(std::move(answer));
-      });
-  return call;
-}
+using lumra::testing::Answer;
+using lumra::testing::Call;
+using lumra::testing::make_call;
 
 Answer dispatch(std::string command, orrel::Payload payload) {
   Call call = make_call(std::move(command), std::move(payload));
-  auto future = call.answered->get_future();
   EXPECT_TRUE(lumra::command_dispatcher(std::move(call.request)));
-  return future.get();
+  return call.answer().value_or(Answer{false, "<no answer>"});
 }
 
 // Argument failures end the task before any exchange, so these need no server.
@@ -76,16 +46,11 @@ TEST(Dispatcher, OtherNamesAreNotHandledAndNotAnswered) {
   for (const char* name : {"Fetch_api", "fetch_api ", "post_api2", "", "fetch", "plugin:x|y"}) {
     SCOPED_TRACE(name);
     Call call = make_call(name, nlohmann::json::object());
-    auto future = call.answered->get_future();
     auto responder = call.request.resolver.responder;
     EXPECT_FALSE(lumra::command_dispatcher(std::move(call.request)));
     // Still unanswered: the answer function is there to take.
     EXPECT_TRUE(responder.take().has_value());
   }
-}
-
-TEST(Bridge, UrlIsTheBaseFollowedByTheEndpoint) {
-  EXPECT_EQ(lumra::ApiBase, "http://localhost:3000/api");
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Page-side checks of the shell's bridge, scheme and start-up scripts.
 (function () {
   'use strict';
-  const { assert, assert_equal, rejection, watch, delay } = window.e2e;
+  const { assert_equal, rejection } = window.e2e;
   const invoke = (cmd, args) => window.__ORREL__.core.invoke(cmd, args);
   const channel = window.webkit.messageHandlers.orrel;
 
@@ -19,13 +19,10 @@
     });
   }
 
-  // A call that must stay unanswered: once a later call has been answered,
-  // the earlier message has been handled, so an answer would have arrived.
-  async function assert_unanswered(what, promise) {
-    const state = watch(promise);
-    await invoke('echo', { after: what });
-    await delay(200);
-    assert(!state.settled, what + ' was answered: ' + state.how);
+  // A message that is no call of the page's own is let go of at once, with
+  // no value: nothing is kept for it, and nothing is told.
+  async function assert_released(what, promise) {
+    assert_equal(await promise, undefined, what);
   }
 
   window.e2e.run([
@@ -98,17 +95,21 @@
                                     'Command plugin:window|start_dragging not allowed by ACL'),
     },
     {
-      name: 'a message with the wrong key gets no answer',
+      name: 'a message with the wrong key settles with no value',
       run: async () => {
-        await assert_unanswered('a wrong key of the right length',
+        await assert_released('a wrong key of the right length',
                                 channel.postMessage(['00000000000000000000', 'echo', 1, 2, 0, '{}']));
-        await assert_unanswered('a wrong key', channel.postMessage(['nope', 'echo', 3, 4, 0, '{}']));
-        await assert_unanswered('a message of another shape', channel.postMessage('echo'));
+        await assert_released('a wrong key', channel.postMessage(['nope', 'echo', 3, 4, 0, '{}']));
+        await assert_released('a message of another shape', channel.postMessage('echo'));
       },
     },
     {
-      name: 'a call its handler drops stays pending',
-      run: () => assert_unanswered('the dropped call', invoke('drop')),
+      name: 'a call its handler drops, or whose task panics, is rejected',
+      run: async () => {
+        assert_equal(await rejection(invoke('drop')), 'Command drop ended without an answer');
+        assert_equal(await rejection(invoke('task_panic')),
+                     'Command task_panic ended without an answer');
+      },
     },
     {
       name: 'the shell\'s own scheme answers 500 "asset not found"',
