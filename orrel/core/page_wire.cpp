@@ -8,6 +8,7 @@ namespace {
 enum PayloadKind : int { payload_json = 0, payload_bytes = 1 };
 
 constexpr std::string_view replacement_escape = "\\ufffd";
+constexpr std::string_view replacement = "\xEF\xBF\xBD";
 
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -31,10 +32,11 @@ int escaped_unit(std::string_view text, std::size_t at) {
 bool is_high(int unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool is_low(int unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
-// The JSON text with each escape of an unpaired surrogate replaced by the
-// escape of U+FFFD; nothing when there was none. Other text is left alone,
-// so the parser still judges it.
-std::optional<std::string> without_lone_surrogates(std::string_view json) {
+// The JSON text with each escape of an unpaired surrogate replaced by
+// `stand_in` (an escape); nothing when there was none. Other text is left
+// alone, so the parser still judges it.
+std::optional<std::string> without_lone_surrogates(std::string_view json,
+                                                   std::string_view stand_in = replacement_escape) {
   std::string out;
   bool replaced = false;
   std::size_t copied = 0;
@@ -61,7 +63,7 @@ std::optional<std::string> without_lone_surrogates(std::string_view json) {
     }
     if (is_high(unit) || is_low(unit)) {
       out.append(json.substr(copied, at - copied));
-      out.append(replacement_escape);
+      out.append(stand_in);
       copied = at + 6;
       replaced = true;
     }
@@ -78,31 +80,69 @@ nlohmann::json parse_tolerant(std::string_view json, bool& had_lone) {
   return nlohmann::json::parse(cleaned ? std::string_view(*cleaned) : json, nullptr, false);
 }
 
-bool holds_replacement(const std::string& text) {
-  return text.find("\xEF\xBF\xBD") != std::string::npos;
+std::string to_lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
 }
 
-bool contains_replacement(const nlohmann::json& value) {
-  if (value.is_string()) return holds_replacement(value.get_ref<const std::string&>());
+// A private-use character the text holds nowhere, raw or escaped, to mark
+// where the unpaired surrogates stood: a U+FFFD the page really sent must not
+// be taken for one. Its escape and its UTF-8.
+std::optional<std::pair<std::string, std::string>> unused_marker(std::string_view json) {
+  const std::string lower = to_lower(json);
+  static constexpr char hex[] = "0123456789abcdef";
+  for (unsigned low = 0; low < 0x100; ++low) {
+    const unsigned point = 0xE000 + low;
+    const std::string escape = std::string("\\ue0") + hex[low >> 4] + hex[low & 15];
+    const std::string utf8{static_cast<char>(0xE0 | (point >> 12)),
+                           static_cast<char>(0x80 | ((point >> 6) & 0x3F)),
+                           static_cast<char>(0x80 | (point & 0x3F))};
+    if (lower.find(escape) == std::string::npos && json.find(utf8) == std::string_view::npos) {
+      return std::pair{escape, utf8};
+    }
+  }
+  return std::nullopt;
+}
+
+bool holds(const std::string& text, std::string_view marker) {
+  return text.find(marker) != std::string::npos;
+}
+
+bool contains_marker(const nlohmann::json& value, std::string_view marker) {
+  if (value.is_string()) return holds(value.get_ref<const std::string&>(), marker);
   if (value.is_array()) {
     for (const auto& item : value) {
-      if (contains_replacement(item)) return true;
+      if (contains_marker(item, marker)) return true;
     }
   }
   if (value.is_object()) {
     for (const auto& [key, item] : value.items()) {
-      if (holds_replacement(key) || contains_replacement(item)) return true;
+      if (holds(key, marker) || contains_marker(item, marker)) return true;
     }
   }
   return false;
 }
 
-// The argument (a key of the arguments object) that holds U+FFFD somewhere
-// in its key or below it; empty when the arguments are no object.
-std::string argument_with_replacement(const nlohmann::json& args) {
+// The argument (a key of the arguments object) whose key or value holds an
+// unpaired surrogate, shown with U+FFFD in its place; empty when none is
+// found (the arguments are no object).
+std::string argument_with_lone_surrogate(std::string_view args_json) {
+  const auto marker = unused_marker(args_json);
+  if (!marker) return {};
+  const auto marked = without_lone_surrogates(args_json, marker->first);
+  if (!marked) return {};
+  const nlohmann::json args = nlohmann::json::parse(*marked, nullptr, false);
   if (!args.is_object()) return {};
   for (const auto& [key, item] : args.items()) {
-    if (holds_replacement(key) || contains_replacement(item)) return key;
+    if (!holds(key, marker->second) && !contains_marker(item, marker->second)) continue;
+    std::string name = key;
+    for (std::size_t at; (at = name.find(marker->second)) != std::string::npos;) {
+      name.replace(at, marker->second.size(), replacement);
+    }
+    return name;
   }
   return {};
 }
@@ -162,7 +202,7 @@ WireMessage decode_page_message_json(std::string_view json) {
       nlohmann::json args = parse_tolerant(data, lone);
       if (args.is_discarded()) return {};
       if (lone) {
-        const std::string name = argument_with_replacement(args);
+        const std::string name = argument_with_lone_surrogate(data);
         return WireRejection{std::move(key), command, *callback, *error,
                              "invalid args `" + name + "` for command `" + command +
                                  "`: the text holds an unpaired surrogate, which has no UTF-8 form"};

@@ -74,6 +74,10 @@ TEST(PageWire, UnpairedSurrogateInAnArgumentRejectsNamingIt) {
       {R"(["k","post_api",1,2,0,"{\"endpoint\":\"/a\",\"body\":\"x\\udc00\"}"])", "body"},
       {R"(["k","post_api",1,2,0,"{\"endpoint\":\"/a\",\"b\\ud83d\":\"x\"}"])", "b\xEF\xBF\xBD"},
       {R"(["k","post_api",1,2,0,"{\"deep\":{\"list\":[\"\\udbff\"]}}"])", "deep"},
+      // A replacement character the page really sent is no surrogate.
+      {R"(["k","post_api",1,2,0,"{\"body\":\"\\ufffd\",\"endpoint\":\"/x\\ud800\"}"])",
+       "endpoint"},
+      {"[\"k\",\"post_api\",1,2,0,\"{\\\"a\\\":\\\"\xEF\xBF\xBD\\\",\\\"b\\\":\\\"\\\\udc00\\\"}\"]", "b"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
