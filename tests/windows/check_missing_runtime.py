@@ -3,7 +3,12 @@
 shows its dialog (saved as a screenshot), and once a key press dismisses it,
 the set-up failure ends the process with 101.
 
-  check_missing_runtime.py --prefix DIR EXE SCREENSHOT
+  check_missing_runtime.py --prefix DIR [--folder DIR [--loader DLL]]
+                           [--env NAME=VALUE ...] EXE SCREENSHOT
+
+Without --folder the program runs where it was built, beside the SDK's
+loader. With it, the program is copied into that folder alone, or with the
+given loader; a stand-in loader's log must then show it was asked.
 """
 
 import argparse
@@ -13,6 +18,7 @@ import sys
 import tempfile
 import time
 
+import standin_run
 import winetools
 
 TITLE = "Lumra"
@@ -55,16 +61,28 @@ def wait_for(condition, seconds, what, process):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--prefix", required=True)
+    parser.add_argument("--folder")
+    parser.add_argument("--loader")
+    parser.add_argument("--env", action="append", default=[])
     parser.add_argument("exe")
     parser.add_argument("screenshot")
     options = parser.parse_args()
     os.makedirs(os.path.dirname(os.path.abspath(options.screenshot)), exist_ok=True)
+    exe = options.exe
+    extra_env = dict(pair.split("=", 1) for pair in options.env)
+    standin_log = None
+    if options.folder:
+        exe = standin_run.prepare_folder(options.folder, options.exe, options.loader)
+        if options.loader:
+            standin_log = os.path.join(options.folder, "standin-log.jsonl")
+            extra_env["LUMRA_STANDIN_LOG"] = standin_run.windows_path(standin_log)
 
     with winetools.VirtualDisplay(window_manager=True) as screen, \
             tempfile.TemporaryFile() as stderr:
         display = screen.display
-        process = winetools.start_wine(options.prefix, [options.exe], 180, display=display,
-                                       stdout=subprocess.DEVNULL, stderr=stderr)
+        process = winetools.start_wine(options.prefix, [exe], 180, display=display,
+                                       extra_env=extra_env, stdout=subprocess.DEVNULL,
+                                       stderr=stderr)
         try:
             windows = wait_for(lambda: visible_windows(display), 120, "dialog", process)
             if len(windows) != 1:
@@ -93,6 +111,13 @@ def main():
     for line in EXPECTED_STDERR:
         if line not in text:
             failures.append("stderr lacks %r" % line)
+    if standin_log:
+        asked = [line for line in standin_run.read_log(standin_log)
+                 if line["event"].startswith("loader.")]
+        if not asked:
+            failures.append("the loader beside the program was never asked")
+        elif any(line["runtime"] for line in asked):
+            failures.append("the stand-in loader was not told to have no runtime: %s" % asked)
     for failure in failures:
         print("FAIL: " + failure)
     if failures:
