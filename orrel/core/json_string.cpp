@@ -1,48 +1,341 @@
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <orrel/ipc.hpp>
+#include <orrel/json_string.hpp>
 
 namespace orrel {
+namespace {
 
-std::expected<ResponseBody, ShellError> encode_json_string(std::string text) {
+// Bodies run to megabytes: the text is looked at eight bytes at a time, and
+// the runs between the bytes that need escaping are copied whole.
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+
+std::uint64_t load(const unsigned char* at) {
+  std::uint64_t word;
+  std::memcpy(&word, at, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) word = std::byteswap(word);
+  return word;
+}
+
+// Bit 7 of each byte is set at or after the first byte that is below 0x20,
+// '"' or '\\'; the lowest set bit marks that first byte exactly.
+std::uint64_t escape_bits(std::uint64_t word) {
+  const std::uint64_t quote = word ^ (kOnes * '"');
+  const std::uint64_t backslash = word ^ (kOnes * '\\');
+  return (((word - kOnes * 0x20) & ~word) | ((quote - kOnes) & ~quote) |
+          ((backslash - kOnes) & ~backslash)) &
+         kHighs;
+}
+
+bool needs_escape(unsigned char byte) {
+  return byte < 0x20 || byte == '"' || byte == '\\';
+}
+
+char short_escape(unsigned char byte) {
+  switch (byte) {
+    case '"':
+      return '"';
+    case '\\':
+      return '\\';
+    case '\b':
+      return 'b';
+    case '\t':
+      return 't';
+    case '\n':
+      return 'n';
+    case '\f':
+      return 'f';
+    case '\r':
+      return 'r';
+    default:
+      return 0;  // written as \u00XX
+  }
+}
+
+std::size_t escape_length(unsigned char byte) {
+  return short_escape(byte) != 0 ? 2 : 6;
+}
+
+// The width of the UTF-8 character at `at`, or 0 when none starts there
+// (the rules the HTTP client's body check applies: no overlong forms, no
+// surrogates, nothing above U+10FFFF, nothing cut short).
+std::size_t utf8_width(const unsigned char* p, std::size_t at, std::size_t size) {
+  const unsigned char lead = p[at];
+  std::size_t width = 0;
+  unsigned char second_lo = 0x80;
+  unsigned char second_hi = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    width = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    width = 3;
+    if (lead == 0xE0) second_lo = 0xA0;
+    if (lead == 0xED) second_hi = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    width = 4;
+    if (lead == 0xF0) second_lo = 0x90;
+    if (lead == 0xF4) second_hi = 0x8F;
+  } else {
+    return 0;
+  }
+  if (size - at < width) return 0;
+  if (p[at + 1] < second_lo || p[at + 1] > second_hi) return 0;
+  for (std::size_t k = 2; k < width; ++k) {
+    if (p[at + k] < 0x80 || p[at + k] > 0xBF) return 0;
+  }
+  return width;
+}
+
+// The size of the JSON string value, quotes included; nothing when
+// check_utf8 is set and the text is not UTF-8.
+template <bool check_utf8>
+std::optional<std::size_t> encoded_size(std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t size = text.size();
+  std::size_t total = size + 2;
+  std::size_t at = 0;
+  while (at < size) {
+    if (size - at >= 8) {
+      const std::uint64_t word = load(p + at);
+      const std::uint64_t bits = escape_bits(word) | (check_utf8 ? word & kHighs : 0);
+      if (bits == 0) {
+        at += 8;
+        continue;
+      }
+      at += static_cast<std::size_t>(std::countr_zero(bits)) / 8;
+    }
+    const unsigned char byte = p[at];
+    if (check_utf8 && byte >= 0x80) {
+      const std::size_t width = utf8_width(p, at, size);
+      if (width == 0) return std::nullopt;
+      at += width;
+      continue;
+    }
+    if (needs_escape(byte)) total += escape_length(byte) - 1;
+    ++at;
+  }
+  return total;
+}
+
+char* write_escape(unsigned char byte, char* out) {
   static constexpr char hex[] = "0123456789abcdef";
-  std::string json;
-  json.reserve(text.size() + 2);
-  json.push_back('"');
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    switch (byte) {
-      case '"':
-        json += "\\\"";
-        break;
-      case '\\':
-        json += "\\\\";
-        break;
-      case '\b':
-        json += "\\b";
-        break;
-      case '\t':
-        json += "\\t";
-        break;
-      case '\n':
-        json += "\\n";
-        break;
-      case '\f':
-        json += "\\f";
-        break;
-      case '\r':
-        json += "\\r";
-        break;
-      default:
-        if (byte < 0x20) {
-          json += "\\u00";
-          json.push_back(hex[byte >> 4]);
-          json.push_back(hex[byte & 0xF]);
-        } else {
-          json.push_back(c);
-        }
+  *out++ = '\\';
+  if (const char letter = short_escape(byte); letter != 0) {
+    *out++ = letter;
+    return out;
+  }
+  std::memcpy(out, "u00", 3);
+  out[3] = hex[byte >> 4];
+  out[4] = hex[byte & 0xF];
+  return out + 5;
+}
+
+// Writes exactly the bytes encoded_size counted.
+void write_encoded(std::string_view text, char* out) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t size = text.size();
+  *out++ = '"';
+  std::size_t at = 0;
+  for (; size - at >= 8;) {
+    // Whole words go out as they are: at least the word's eight bytes and
+    // the closing quote are still to come, so the store stays in bounds.
+    // Past an escape, what the word wrote is overwritten next.
+    const std::uint64_t bits = escape_bits(load(p + at));
+    std::memcpy(out, p + at, 8);
+    if (bits == 0) {
+      out += 8;
+      at += 8;
+      continue;
+    }
+    const auto clean = static_cast<std::size_t>(std::countr_zero(bits)) / 8;
+    out = write_escape(p[at + clean], out + clean);
+    at += clean + 1;
+  }
+  for (; at < size; ++at) {
+    if (needs_escape(p[at])) {
+      out = write_escape(p[at], out);
+    } else {
+      *out++ = static_cast<char>(p[at]);
     }
   }
-  json.push_back('"');
+  *out = '"';
+}
+
+ResponseBody encoded(std::string_view text, std::size_t size) {
+  std::string json;
+  // Every byte is written below, so none is filled first. The size asked
+  // for is returned, not the one passed in: GCC 12's library passes the
+  // capacity when it grows a short string.
+  json.resize_and_overwrite(size, [text, size](char* out, std::size_t) {
+    write_encoded(text, out);
+    return size;
+  });
   return ResponseBody{std::move(json)};
+}
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The code unit of the \uXXXX escape at `at` (its backslash), or -1.
+int escaped_unit(std::string_view json, std::size_t at) {
+  if (json.size() - at < 6 || json[at] != '\\' || json[at + 1] != 'u') return -1;
+  int unit = 0;
+  for (std::size_t k = 2; k < 6; ++k) {
+    const int digit = hex_digit(json[at + k]);
+    if (digit < 0) return -1;
+    unit = unit << 4 | digit;
+  }
+  return unit;
+}
+
+bool is_high_surrogate(int unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool is_low_surrogate(int unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// The length of the escape at `at` (its backslash), or 0 when it is none or
+// stands for a lone surrogate.
+std::size_t escape_at(std::string_view json, std::size_t at) {
+  if (json.size() - at < 2) return 0;
+  switch (json[at + 1]) {
+    case '"':
+    case '\\':
+    case '/':
+    case 'b':
+    case 'f':
+    case 'n':
+    case 'r':
+    case 't':
+      return 2;
+    case 'u':
+      break;
+    default:
+      return 0;
+  }
+  const int unit = escaped_unit(json, at);
+  if (unit < 0 || is_low_surrogate(unit)) return 0;
+  if (!is_high_surrogate(unit)) return 6;
+  return is_low_surrogate(escaped_unit(json, at + 6)) ? 12 : 0;
+}
+
+// Whether json is exactly one JSON string value with UTF-8 text.
+bool is_plain_json_string(std::string_view json) {
+  const auto* p = reinterpret_cast<const unsigned char*>(json.data());
+  const std::size_t size = json.size();
+  if (size < 2 || p[0] != '"') return false;
+  std::size_t at = 1;
+  while (at < size) {
+    if (size - at >= 8) {
+      const std::uint64_t word = load(p + at);
+      const std::uint64_t bits = escape_bits(word) | (word & kHighs);
+      if (bits == 0) {
+        at += 8;
+        continue;
+      }
+      at += static_cast<std::size_t>(std::countr_zero(bits)) / 8;
+    }
+    const unsigned char byte = p[at];
+    std::size_t width = 1;
+    if (byte == '"') return at == size - 1;
+    if (byte == '\\') {
+      width = escape_at(json, at);
+    } else if (byte >= 0x80) {
+      width = utf8_width(p, at, size);
+    } else if (byte < 0x20) {
+      width = 0;
+    }
+    if (width == 0) return false;
+    at += width;
+  }
+  return false;  // no closing quote
+}
+
+// The UTF-8 form of the escape at `at`, written at `out`; returns its end.
+char* write_unescaped(std::string_view json, std::size_t at, char* out) {
+  switch (json[at + 1]) {
+    case 'b':
+      *out = '\b';
+      return out + 1;
+    case 'f':
+      *out = '\f';
+      return out + 1;
+    case 'n':
+      *out = '\n';
+      return out + 1;
+    case 'r':
+      *out = '\r';
+      return out + 1;
+    case 't':
+      *out = '\t';
+      return out + 1;
+    case 'u':
+      break;
+    default:
+      *out = json[at + 1];
+      return out + 1;
+  }
+  auto point = static_cast<std::uint32_t>(escaped_unit(json, at));
+  if (is_high_surrogate(static_cast<int>(point))) {
+    point = 0x10000 + ((point - 0xD800) << 10) +
+            (static_cast<std::uint32_t>(escaped_unit(json, at + 6)) - 0xDC00);
+  }
+  if (point < 0x80) {
+    *out++ = static_cast<char>(point);
+  } else if (point < 0x800) {
+    *out++ = static_cast<char>(0xC0 | point >> 6);
+    *out++ = static_cast<char>(0x80 | (point & 0x3F));
+  } else if (point < 0x10000) {
+    *out++ = static_cast<char>(0xE0 | point >> 12);
+    *out++ = static_cast<char>(0x80 | (point >> 6 & 0x3F));
+    *out++ = static_cast<char>(0x80 | (point & 0x3F));
+  } else {
+    *out++ = static_cast<char>(0xF0 | point >> 18);
+    *out++ = static_cast<char>(0x80 | (point >> 12 & 0x3F));
+    *out++ = static_cast<char>(0x80 | (point >> 6 & 0x3F));
+    *out++ = static_cast<char>(0x80 | (point & 0x3F));
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string_view> decode_json_string_in_place(std::string& json) {
+  // Checked whole first, so a value that must be left to a full JSON parser
+  // is left as it came.
+  if (!is_plain_json_string(json)) return std::nullopt;
+  const std::string_view source = json;
+  const std::size_t end = json.size() - 1;  // the closing quote
+  char* const text = json.data() + 1;
+  char* out = text;
+  std::size_t at = 1;
+  // No escape is shorter than what it stands for, so writing never passes
+  // reading.
+  while (at < end) {
+    const void* found = std::memchr(json.data() + at, '\\', end - at);
+    const std::size_t stop = found ? static_cast<std::size_t>(static_cast<const char*>(found) -
+                                                              json.data())
+                                   : end;
+    if (out != json.data() + at) std::memmove(out, json.data() + at, stop - at);
+    out += stop - at;
+    if (stop == end) break;
+    const std::size_t length = escape_at(source, stop);  // before it is written over
+    out = write_unescaped(source, stop, out);
+    at = stop + length;
+  }
+  return std::string_view(text, static_cast<std::size_t>(out - text));
+}
+
+std::expected<ResponseBody, ShellError> encode_json_string(std::string text) {
+  return encoded(text, *encoded_size<false>(text));
+}
+
+std::optional<ResponseBody> encode_utf8_json_string(std::string_view text) {
+  const auto size = encoded_size<true>(text);
+  if (!size) return std::nullopt;
+  return encoded(text, *size);
 }
 
 }  // namespace orrel
