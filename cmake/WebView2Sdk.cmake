@@ -13,7 +13,7 @@ find_program(LUMRA_DOTNET dotnet)
 if(NOT LUMRA_DOTNET)
   # NOTICE prints the line as it is; the error's own text would be rewrapped.
   message(NOTICE "lumra: the windows preset needs the .NET SDK (dotnet) to fetch the WebView2 "
-    "SDK; install it, or leave the preset out (LUMRA_PRESETS=\"linux linux-asan linux-tsan\")")
+    "SDK; install it, or leave the preset out (LUMRA_PRESETS=\"linux linux-asan linux-tsan fuzz\")")
   message(FATAL_ERROR "dotnet not found")
 endif()
 
