@@ -14,10 +14,14 @@
 
 namespace orrel::win32 {
 
-template <class Interface, class Fn, class... Args>
-class CallbackHandler final : public Interface {
+// IUnknown for an object that offers one interface besides it; made with one
+// reference, deleted with its last.
+template <class Interface>
+class ComObject : public Interface {
  public:
-  CallbackHandler(const IID& iid, Fn fn) : iid_(iid), fn_(std::move(fn)) {}
+  explicit ComObject(const IID& iid) : iid_(iid) {}
+  ComObject(const ComObject&) = delete;
+  ComObject& operator=(const ComObject&) = delete;
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
     if (out == nullptr) return E_POINTER;
@@ -35,13 +39,22 @@ class CallbackHandler final : public Interface {
     if (left == 0) delete this;
     return left;
   }
+
+ protected:
+  virtual ~ComObject() = default;
+
+ private:
+  std::atomic<ULONG> refs_{1};
+  const IID& iid_;
+};
+
+template <class Interface, class Fn, class... Args>
+class CallbackHandler final : public ComObject<Interface> {
+ public:
+  CallbackHandler(const IID& iid, Fn fn) : ComObject<Interface>(iid), fn_(std::move(fn)) {}
   HRESULT STDMETHODCALLTYPE Invoke(Args... args) override { return fn_(args...); }
 
  private:
-  ~CallbackHandler() = default;
-
-  std::atomic<ULONG> refs_{1};
-  const IID& iid_;
   Fn fn_;
 };
 
