@@ -2,7 +2,10 @@
 
 #include <gtk/gtk.h>
 
+#include <mutex>
 #include <orrel/thread.hpp>
+#include <utility>
+#include <vector>
 
 namespace orrel::gtk {
 namespace {
@@ -27,13 +30,36 @@ void stop_loop() {
   }
 }
 
-gboolean run_task(gpointer data) {
-  guarded([data] { (*static_cast<MainTask*>(data))(); });
-  return G_SOURCE_REMOVE;
+// Tasks from other threads wait here for the loop. One idle source drains
+// all that have come by the time it runs, so a burst of answers costs one
+// wakeup of the loop and no source of its own each.
+struct TaskQueue {
+  std::mutex lock;
+  std::vector<MainTask> waiting;  // under lock
+  bool scheduled = false;         // under lock: a drain is on its way
+  std::vector<MainTask> running;  // the loop's own
+};
+
+TaskQueue& task_queue() {
+  // Never destroyed, like the loop's own sources: a task queued after the
+  // loop has ended never runs, and nothing tears it down at exit.
+  static TaskQueue* const queue = new TaskQueue;
+  return *queue;
 }
 
-void drop_task(gpointer data) {
-  delete static_cast<MainTask*>(data);
+gboolean drain_tasks(gpointer) {
+  auto& queue = task_queue();
+  {
+    std::lock_guard lock(queue.lock);
+    queue.running.swap(queue.waiting);
+    queue.scheduled = false;
+  }
+  for (auto& task : queue.running) {
+    guarded(task);
+    task = nullptr;  // what it holds goes now, not with the whole batch
+  }
+  queue.running.clear();
+  return G_SOURCE_REMOVE;
 }
 
 }  // namespace
@@ -47,7 +73,14 @@ void run_on_main(MainTask task) {
     guarded(task);
     return;
   }
-  g_idle_add_full(G_PRIORITY_DEFAULT, run_task, new MainTask(std::move(task)), drop_task);
+  auto& queue = task_queue();
+  bool schedule = false;
+  {
+    std::lock_guard lock(queue.lock);
+    queue.waiting.push_back(std::move(task));
+    schedule = !std::exchange(queue.scheduled, true);
+  }
+  if (schedule) g_idle_add_full(G_PRIORITY_DEFAULT, drain_tasks, nullptr, nullptr);
 }
 
 void carry_panic(std::exception_ptr payload) {
