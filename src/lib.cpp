@@ -91,12 +91,15 @@ orrel::CommandError error_value(std::string text) {
   return orrel::CommandError{nlohmann::json(std::move(text))};
 }
 
-orrel::CommandResult send(http::HttpRequest request) {
+// The body goes on as it came, moved, never copied: the backend makes the
+// page's string from it (or its JSON, where the web view wants JSON).
+orrel::InvokeOutcome send(http::HttpRequest request) {
   auto response = http::http_send(std::move(request));
-  if (!response) return std::unexpected(http::http_error_text(response.error()));
-  auto text = http::http_body_text(*response);
-  if (!text) return std::unexpected(http::http_error_text(text.error()));
-  return std::string(*text);
+  if (!response) return error_value(http::http_error_text(response.error()));
+  if (auto text = http::http_body_text(*response); !text) {
+    return error_value(http::http_error_text(text.error()));
+  }
+  return orrel::ResponseBody{orrel::ResponseText{std::move(response->body)}};
 }
 
 // Ends a task: the message and the grants go first, then the page is answered.
@@ -111,55 +114,61 @@ void answer(orrel::CommandRequest request, orrel::InvokeOutcome outcome) {
                          resolver.error);
 }
 
-orrel::InvokeOutcome outcome_of(orrel::CommandResult result) {
-  if (!result) return error_value(std::move(result.error()));
-  auto encoded = orrel::encode_json_string(std::move(*result));
-  if (!encoded) return error_value(orrel::shell_error_text(encoded.error()));
-  return std::move(*encoded);
-}
-
 }  // namespace
 
-orrel::CommandResult fetch_api(std::string_view endpoint) {
+orrel::InvokeOutcome fetch_api(std::string_view endpoint) {
   std::string url = std::string(ApiBase) + std::string(endpoint);
   return send(http::http_new_request(http::Method::Get, url));
 }
 
-orrel::CommandResult post_api(std::string_view endpoint, std::string body) {
+orrel::InvokeOutcome post_api(std::string_view endpoint, std::string body) {
   std::string url = std::string(ApiBase) + std::string(endpoint);
   auto request = http::http_new_request(http::Method::Post, url);
   request = http::http_add_header(std::move(request), "Content-Type", "application/json");
   // The body goes out as the page gave it; whether it is JSON is the API's business.
-  request = http::http_set_body(std::move(request), body);
+  // Moved in, not copied as http_set_body would, with the length it sets.
+  const std::string length = std::to_string(body.size());
+  request.body = std::move(body);
+  request = http::http_add_header(std::move(request), "Content-Length", length);
   return send(std::move(request));
 }
 
 void fetch_api_task(orrel::CommandRequest request) {
   auto endpoint = orrel::read_text_arg(arg_lookup(request, "fetch_api", "endpoint"));
   if (!endpoint) return answer(std::move(request), std::move(endpoint.error()));
-  auto outcome = outcome_of(fetch_api(*endpoint));
+  auto outcome = fetch_api(*endpoint);
   answer(std::move(request), std::move(outcome));
 }
 
 void post_api_task(orrel::CommandRequest request) {
   auto endpoint = orrel::read_text_arg(arg_lookup(request, "post_api", "endpoint"));
   if (!endpoint) return answer(std::move(request), std::move(endpoint.error()));
-  auto body = orrel::read_owned_text_arg(arg_lookup(request, "post_api", "body"));
+  auto body = orrel::take_text_arg(arg_lookup(request, "post_api", "body"), request.message);
   if (!body) return answer(std::move(request), std::move(body.error()));
-  auto outcome = outcome_of(post_api(*endpoint, std::move(*body)));
+  auto outcome = post_api(*endpoint, std::move(*body));
   answer(std::move(request), std::move(outcome));
 }
+
+namespace {
+
+// The arguments are decoded here, on the worker, not on the main thread.
+template <class Task>
+void spawn_decoded(orrel::CommandRequest request, Task task) {
+  orrel::spawn_command_task([request = std::move(request), task]() mutable {
+    if (orrel::decode_args(request)) task(std::move(request));
+  });
+}
+
+}  // namespace
 
 bool command_dispatcher(orrel::CommandRequest request) {
   const std::string& name = request.message.command;
   if (name == "post_api") {
-    orrel::spawn_command_task(
-        [request = std::move(request)]() mutable { post_api_task(std::move(request)); });
+    spawn_decoded(std::move(request), post_api_task);
     return true;
   }
   if (name == "fetch_api") {
-    orrel::spawn_command_task(
-        [request = std::move(request)]() mutable { fetch_api_task(std::move(request)); });
+    spawn_decoded(std::move(request), fetch_api_task);
     return true;
   }
   // Released unanswered: the shell answers "not found" itself.

@@ -19,9 +19,10 @@ inline constexpr std::string_view ApiBase = "http://localhost:3000/api";
 // "fetch_api" and reports every other name as not handled.
 bool command_dispatcher(orrel::CommandRequest request);
 
-// One blocking exchange each; the body text, or the failure's text.
-orrel::CommandResult fetch_api(std::string_view endpoint);
-orrel::CommandResult post_api(std::string_view endpoint, std::string body);
+// One blocking exchange each; what the page gets: the body as a text, or the
+// failure's text.
+orrel::InvokeOutcome fetch_api(std::string_view endpoint);
+orrel::InvokeOutcome post_api(std::string_view endpoint, std::string body);
 
 // The task bodies: read the arguments, run the command, answer the page once.
 void fetch_api_task(orrel::CommandRequest request);

@@ -105,8 +105,12 @@ std::expected<const nlohmann::json*, CommandError> find_arg(const ArgLookup& loo
   const std::string key(lookup.key);
   const auto* json = std::get_if<nlohmann::json>(&lookup.message.payload);
   if (!json) {
+    // Undecoded arguments are a handler that skipped decode_args, not the page.
+    const char* used = std::holds_alternative<ArgsText>(lookup.message.payload)
+                           ? "'s arguments were not decoded"
+                           : " used a bytes payload";
     return std::unexpected(arg_error(lookup, "command " + command + " expected a value for key " +
-                                                 key + " but the IPC call used a bytes payload"));
+                                                 key + " but the IPC call" + used));
   }
   if (json->is_object()) {
     if (const auto member = json->find(key); member != json->end()) return &*member;
@@ -124,6 +128,14 @@ std::expected<std::string, CommandError> read_owned_text_arg(const ArgLookup& lo
   auto text = find_string(lookup, "a string");
   if (!text) return std::unexpected(std::move(text.error()));
   return **text;
+}
+
+std::expected<std::string, CommandError> take_text_arg(const ArgLookup& lookup,
+                                                       CommandMessage& message) {
+  auto text = find_string(lookup, "a string");
+  if (!text) return std::unexpected(std::move(text.error()));
+  if (&lookup.message != &message) return **text;  // not the lookup's: nothing to take from
+  return std::move(*const_cast<std::string*>(*text));
 }
 
 }  // namespace orrel

@@ -36,6 +36,13 @@ void CommandResponder::reject_if_unanswered(WebviewHandle webview, std::string c
   slot_->fallback = Fallback{std::move(webview), std::move(command), callback, error};
 }
 
+void CommandResponder::release_unanswered() const {
+  if (!slot_) return;
+  std::lock_guard lock(slot_->lock);
+  slot_->fallback.reset();
+  slot_->answer.reset();
+}
+
 bool resolve_command(WebviewHandle webview, CommandResponder responder, InvokeOutcome outcome,
                      std::string command, std::uint32_t callback, std::uint32_t error) {
   auto answer = responder.take();

@@ -4,21 +4,20 @@
 #include <orrel/ipc.hpp>
 #include <orrel/json_string.hpp>
 
+#include "json_text.hpp"
+
 namespace orrel {
 namespace {
 
+using json_text::escaped_unit;
+using json_text::is_high_surrogate;
+using json_text::is_low_surrogate;
+using json_text::kHighs;
+using json_text::kOnes;
+using json_text::load_word;
+
 // Bodies run to megabytes: the text is looked at eight bytes at a time, and
 // the runs between the bytes that need escaping are copied whole.
-constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-
-std::uint64_t load(const unsigned char* at) {
-  std::uint64_t word;
-  std::memcpy(&word, at, sizeof word);
-  if constexpr (std::endian::native == std::endian::big) word = std::byteswap(word);
-  return word;
-}
-
 // Bit 7 of each byte is set at or after the first byte that is below 0x20,
 // '"' or '\\'; the lowest set bit marks that first byte exactly.
 std::uint64_t escape_bits(std::uint64_t word) {
@@ -97,7 +96,7 @@ std::optional<std::size_t> encoded_size(std::string_view text) {
   std::size_t at = 0;
   while (at < size) {
     if (size - at >= 8) {
-      const std::uint64_t word = load(p + at);
+      const std::uint64_t word = load_word(p + at);
       const std::uint64_t bits = escape_bits(word) | (check_utf8 ? word & kHighs : 0);
       if (bits == 0) {
         at += 8;
@@ -141,7 +140,7 @@ void write_encoded(std::string_view text, char* out) {
     // Whole words go out as they are: at least the word's eight bytes and
     // the closing quote are still to come, so the store stays in bounds.
     // Past an escape, what the word wrote is overwritten next.
-    const std::uint64_t bits = escape_bits(load(p + at));
+    const std::uint64_t bits = escape_bits(load_word(p + at));
     std::memcpy(out, p + at, 8);
     if (bits == 0) {
       out += 8;
@@ -174,28 +173,6 @@ ResponseBody encoded(std::string_view text, std::size_t size) {
   return ResponseBody{std::move(json)};
 }
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// The code unit of the \uXXXX escape at `at` (its backslash), or -1.
-int escaped_unit(std::string_view json, std::size_t at) {
-  if (json.size() - at < 6 || json[at] != '\\' || json[at + 1] != 'u') return -1;
-  int unit = 0;
-  for (std::size_t k = 2; k < 6; ++k) {
-    const int digit = hex_digit(json[at + k]);
-    if (digit < 0) return -1;
-    unit = unit << 4 | digit;
-  }
-  return unit;
-}
-
-bool is_high_surrogate(int unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool is_low_surrogate(int unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-
 // The length of the escape at `at` (its backslash), or 0 when it is none or
 // stands for a lone surrogate.
 std::size_t escape_at(std::string_view json, std::size_t at) {
@@ -221,15 +198,17 @@ std::size_t escape_at(std::string_view json, std::size_t at) {
   return is_low_surrogate(escaped_unit(json, at + 6)) ? 12 : 0;
 }
 
-// Whether json is exactly one JSON string value with UTF-8 text.
-bool is_plain_json_string(std::string_view json) {
+// The closing quote of the JSON string value that starts at `at` (its
+// opening quote), when its text is UTF-8 with no lone surrogate escaped;
+// npos otherwise.
+std::size_t plain_string_end(std::string_view json, std::size_t at) {
   const auto* p = reinterpret_cast<const unsigned char*>(json.data());
   const std::size_t size = json.size();
-  if (size < 2 || p[0] != '"') return false;
-  std::size_t at = 1;
+  if (at >= size || p[at] != '"') return std::string_view::npos;
+  ++at;
   while (at < size) {
     if (size - at >= 8) {
-      const std::uint64_t word = load(p + at);
+      const std::uint64_t word = load_word(p + at);
       const std::uint64_t bits = escape_bits(word) | (word & kHighs);
       if (bits == 0) {
         at += 8;
@@ -239,7 +218,7 @@ bool is_plain_json_string(std::string_view json) {
     }
     const unsigned char byte = p[at];
     std::size_t width = 1;
-    if (byte == '"') return at == size - 1;
+    if (byte == '"') return at;
     if (byte == '\\') {
       width = escape_at(json, at);
     } else if (byte >= 0x80) {
@@ -247,10 +226,10 @@ bool is_plain_json_string(std::string_view json) {
     } else if (byte < 0x20) {
       width = 0;
     }
-    if (width == 0) return false;
+    if (width == 0) return std::string_view::npos;
     at += width;
   }
-  return false;  // no closing quote
+  return std::string_view::npos;  // no closing quote
 }
 
 // The UTF-8 form of the escape at `at`, written at `out`; returns its end.
@@ -300,32 +279,91 @@ char* write_unescaped(std::string_view json, std::size_t at, char* out) {
   return out;
 }
 
-}  // namespace
+// The first backslash at or after `at`, or end.
+std::size_t next_backslash(const unsigned char* p, std::size_t at, std::size_t end) {
+  for (; end - at >= 8; at += 8) {
+    if (const std::uint64_t bits = json_text::bytes_equal(load_word(p + at), '\\'); bits != 0) {
+      return at + static_cast<std::size_t>(std::countr_zero(bits)) / 8;
+    }
+  }
+  while (at < end && p[at] != '\\') ++at;
+  return at;
+}
 
-std::optional<std::string_view> decode_json_string_in_place(std::string& json) {
-  // Checked whole first, so a value that must be left to a full JSON parser
-  // is left as it came.
-  if (!is_plain_json_string(json)) return std::nullopt;
-  const std::string_view source = json;
-  const std::size_t end = json.size() - 1;  // the closing quote
-  char* const text = json.data() + 1;
-  char* out = text;
-  std::size_t at = 1;
-  // No escape is shorter than what it stands for, so writing never passes
-  // reading.
+// Writes the text of the string value between `begin` and `end` (its
+// quotes excluded, already checked) at `out`, which may be where it lies or
+// before: no escape is shorter than what it stands for, so writing never
+// passes reading. Returns the text's length.
+std::size_t unescape(std::string_view source, std::size_t begin, std::size_t end, char* out) {
+  const auto* p = reinterpret_cast<const unsigned char*>(source.data());
+  char* const start = out;
+  std::size_t at = begin;
   while (at < end) {
-    const void* found = std::memchr(json.data() + at, '\\', end - at);
-    const std::size_t stop = found ? static_cast<std::size_t>(static_cast<const char*>(found) -
-                                                              json.data())
-                                   : end;
-    if (out != json.data() + at) std::memmove(out, json.data() + at, stop - at);
-    out += stop - at;
+    const std::size_t stop = next_backslash(p, at, end);
+    const std::size_t run = stop - at;
+    if (out != source.data() + at) {
+      // Runs between escapes are mostly a few bytes: no call for those.
+      if (run < 32) {
+        for (std::size_t i = 0; i < run; ++i) out[i] = source[at + i];
+      } else {
+        std::memmove(out, source.data() + at, run);
+      }
+    }
+    out += run;
     if (stop == end) break;
     const std::size_t length = escape_at(source, stop);  // before it is written over
     out = write_unescaped(source, stop, out);
     at = stop + length;
   }
-  return std::string_view(text, static_cast<std::size_t>(out - text));
+  return static_cast<std::size_t>(out - start);
+}
+
+}  // namespace
+
+std::optional<std::string_view> decode_json_string_in_place(std::string& json) {
+  // Checked whole first, so a value that must be left to a full JSON parser
+  // is left as it came.
+  if (json.empty() || plain_string_end(json, 0) != json.size() - 1) return std::nullopt;
+  const std::size_t length = unescape(json, 1, json.size() - 1, json.data() + 1);
+  return std::string_view(json.data() + 1, length);
+}
+
+std::optional<std::string> decode_json_string_at(std::string_view json, std::size_t& at) {
+  const std::size_t end = plain_string_end(json, at);
+  if (end == std::string_view::npos) return std::nullopt;
+  std::string text;
+  // The length written is returned, not the size passed in (see encoded()).
+  std::size_t length = 0;
+  text.resize_and_overwrite(end - at - 1, [&](char* out, std::size_t) {
+    length = unescape(json, at + 1, end, out);
+    return length;
+  });
+  at = end + 1;
+  return text;
+}
+
+bool is_utf8(std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t size = text.size();
+  std::size_t at = 0;
+  while (at < size) {
+    if (size - at >= 8) {
+      const std::uint64_t high = load_word(p + at) & kHighs;
+      if (high == 0) {
+        at += 8;
+        continue;
+      }
+      at += static_cast<std::size_t>(std::countr_zero(high)) / 8;
+    }
+    if (p[at] < 0x80) {
+      ++at;
+      continue;
+    }
+    const std::size_t width = utf8_width(p, at, size);
+    if (width == 0) return false;
+    at += width;
+  }
+  return true;
 }
 
 std::expected<ResponseBody, ShellError> encode_json_string(std::string text) {

@@ -1,6 +1,10 @@
+#include <bit>
 #include <cmath>
 #include <nlohmann/json.hpp>
+#include <orrel/json_string.hpp>
 #include <orrel/page_wire.hpp>
+
+#include "json_text.hpp"
 
 namespace orrel {
 namespace {
@@ -10,27 +14,13 @@ enum PayloadKind : int { payload_json = 0, payload_bytes = 1 };
 constexpr std::string_view replacement_escape = "\\ufffd";
 constexpr std::string_view replacement = "\xEF\xBF\xBD";
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+using json_text::escaped_unit;
+bool is_high(int unit) {
+  return json_text::is_high_surrogate(unit);
 }
-
-// The code unit of a \uXXXX escape at `at` (the backslash), or -1.
-int escaped_unit(std::string_view text, std::size_t at) {
-  if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u') return -1;
-  int unit = 0;
-  for (std::size_t i = at + 2; i < at + 6; ++i) {
-    const int digit = hex_value(text[i]);
-    if (digit < 0) return -1;
-    unit = unit * 16 + digit;
-  }
-  return unit;
+bool is_low(int unit) {
+  return json_text::is_low_surrogate(unit);
 }
-
-bool is_high(int unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool is_low(int unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 // The JSON text with each escape of an unpaired surrogate replaced by
 // `stand_in` (an escape); nothing when there was none. Other text is left
@@ -162,7 +152,100 @@ std::optional<std::uint32_t> id_of(const nlohmann::json& value) {
   return std::nullopt;
 }
 
+// The arguments as the page script nearly always writes them, an object of
+// strings ({"endpoint":"/x","body":"..."}), read without the general parser,
+// which takes tens of milliseconds for a MiB. Nothing for anything else
+// (other values, blanks, surrogate escapes): the general parser reads that.
+std::optional<nlohmann::json> string_object(std::string_view json) {
+  if (json.size() < 2 || json.front() != '{') return std::nullopt;
+  nlohmann::json object = nlohmann::json::object();
+  std::size_t at = 1;
+  if (json[at] == '}')
+    return at + 1 == json.size() ? std::optional(std::move(object)) : std::nullopt;
+  for (;;) {
+    auto key = decode_json_string_at(json, at);
+    if (!key || at >= json.size() || json[at] != ':') return std::nullopt;
+    ++at;
+    auto value = decode_json_string_at(json, at);
+    if (!value || at >= json.size()) return std::nullopt;
+    object[std::move(*key)] = std::move(*value);  // a later key wins, as with the parser
+    if (json[at] == '}') {
+      if (at + 1 != json.size()) return std::nullopt;
+      return object;
+    }
+    if (json[at] != ',') return std::nullopt;
+    ++at;
+  }
+}
+
+std::string unpaired_rejection(std::string_view args_json, const std::string& command) {
+  return "invalid args `" + argument_with_lone_surrogate(args_json) + "` for command `" + command +
+         "`: the text holds an unpaired surrogate, which has no UTF-8 form";
+}
+
 }  // namespace
+
+bool holds_surrogate_escape(std::string_view json) {
+  // Arguments run to megabytes, often with a backslash every few bytes:
+  // "\\u" is looked for eight places at a time.
+  const auto* p = reinterpret_cast<const unsigned char*>(json.data());
+  const std::size_t size = json.size();
+  for (std::size_t at = 0; at + 1 < size;) {
+    std::size_t hit = at;
+    if (size - at >= 9) {
+      const std::uint64_t pairs = json_text::bytes_equal(json_text::load_word(p + at), '\\') &
+                                  json_text::bytes_equal(json_text::load_word(p + at + 1), 'u');
+      if (pairs == 0) {
+        at += 8;
+        continue;
+      }
+      hit = at + static_cast<std::size_t>(std::countr_zero(pairs)) / 8;
+    } else if (p[at] != '\\' || p[at + 1] != 'u') {
+      ++at;
+      continue;
+    }
+    at = hit + 1;
+    // After an odd run of backslashes this one is escaped itself: "\\\\u".
+    std::size_t run = 0;
+    while (run < hit && p[hit - 1 - run] == '\\') ++run;
+    if (run % 2 != 0) continue;
+    const int unit = escaped_unit(json, hit);
+    if (is_high(unit) || is_low(unit)) return true;
+  }
+  return false;
+}
+
+bool decode_args(CommandRequest& request) {
+  auto* undecoded = std::get_if<ArgsText>(&request.message.payload);
+  if (undecoded == nullptr) return true;
+  // The text goes when this returns; only the decoded value stays.
+  const ArgsText args = std::move(*undecoded);
+  const std::string_view text = args.text();
+  if (args.bytes()) {
+    if (auto bytes = latin1_bytes(text)) {
+      request.message.payload = std::move(*bytes);
+      return true;
+    }
+  } else {
+    bool lone = false;
+    auto fast = string_object(text);
+    nlohmann::json value = fast ? std::move(*fast) : parse_tolerant(text, lone);
+    if (lone) {
+      auto& resolver = request.resolver;
+      resolve_command(
+          resolver.webview, resolver.responder,
+          CommandError{nlohmann::json(unpaired_rejection(text, request.message.command))},
+          resolver.command, resolver.callback, resolver.error);
+      return false;
+    }
+    if (!value.is_discarded()) {
+      request.message.payload = std::move(value);
+      return true;
+    }
+  }
+  request.resolver.responder.release_unanswered();
+  return false;
+}
 
 std::optional<std::vector<std::uint8_t>> latin1_bytes(std::string_view utf8) {
   std::vector<std::uint8_t> bytes;
@@ -202,10 +285,8 @@ WireMessage decode_page_message_json(std::string_view json) {
       nlohmann::json args = parse_tolerant(data, lone);
       if (args.is_discarded()) return {};
       if (lone) {
-        const std::string name = argument_with_lone_surrogate(data);
         return WireRejection{std::move(key), command, *callback, *error,
-                             "invalid args `" + name + "` for command `" + command +
-                                 "`: the text holds an unpaired surrogate, which has no UTF-8 form"};
+                             unpaired_rejection(data, command)};
       }
       return WireCall{std::move(key), std::move(command), *callback, *error,
                       Payload(std::move(args))};

@@ -98,6 +98,8 @@ void handle_page_message(AppState& app, PageMessage message) {
       .grants = std::move(grants),
   };
   if (plugin) {
+    // Built-in commands take small arguments and run right here.
+    if (!decode_args(request)) return;
     if (!plugin->handle(route->command, std::move(request))) {
       reject(message, "Command " + std::string(route->command) + " not found");
     }

@@ -32,8 +32,10 @@ class PendingReply {
   void answer(InvokeOutcome outcome) {
     auto* reply = reply_.exchange(nullptr);
     if (reply == nullptr) return;
+    // Made ready here, on the answering thread: the main thread is left only
+    // what must happen there.
     run_on_main([&sender = sender_, view = view_, document = document_, reply,
-                 outcome = std::move(outcome)]() mutable {
+                 answer = prepare_answer(std::move(outcome))]() mutable {
       // The document that asked is gone with its web process, or the window
       // with its view: the answer goes nowhere.
       auto alive = view.lock();
@@ -41,7 +43,7 @@ class PendingReply {
         webkit_script_message_reply_unref(reply);
         return;
       }
-      sender.send(reply, std::move(outcome));
+      sender.send(reply, std::move(answer));
     });
   }
 
@@ -102,8 +104,8 @@ void ReplySender::adopt_context(JSCContext* context) {
   json_context_ = JSC_CONTEXT(g_object_ref(context));
 }
 
-void ReplySender::send(WebKitScriptMessageReply* reply, InvokeOutcome outcome) {
-  auto answer = encode_answer(json_context_, std::move(outcome));
+void ReplySender::send(WebKitScriptMessageReply* reply, PreparedAnswer prepared) {
+  auto answer = encode_answer(json_context_, std::move(prepared));
   if (answer.value != nullptr) {
     webkit_script_message_reply_return_value(reply, answer.value);
     g_object_unref(answer.value);

@@ -10,6 +10,7 @@
 #include <orrel/shell.hpp>
 
 #include "gtk_webview.hpp"
+#include "page_codec.hpp"
 
 namespace orrel::gtk {
 
@@ -29,7 +30,7 @@ class ReplySender {
   void adopt_context(JSCContext* context);
 
   // Settles the call and drops the reference on its reply.
-  void send(WebKitScriptMessageReply* reply, InvokeOutcome outcome);
+  void send(WebKitScriptMessageReply* reply, PreparedAnswer answer);
 
  private:
   JSCContext* json_context_ = nullptr;

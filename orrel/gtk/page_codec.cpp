@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <orrel/json_string.hpp>
 #include <orrel/page_wire.hpp>
 #include <span>
 #include <utility>
@@ -26,24 +27,29 @@ ValuePtr element(JSCValue* array, unsigned index) {
   return ValuePtr(jsc_value_object_get_property_at_index(array, index));
 }
 
+std::string_view view_of(GBytes* bytes) {
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  return {data == nullptr ? "" : data, size};
+}
+
 // The string's UTF-8 bytes (NULs kept) when UTF-8 can carry it whole. The
 // direct read stops at a lone surrogate, so a cut text would pass for the
 // whole: such a string is left to the JSON road, which escapes it.
-std::optional<std::string> whole_string(JSCValue* value) {
+std::optional<BytesPtr> whole_string_bytes(JSCValue* value) {
   if (!jsc_value_is_string(value)) return std::nullopt;
   ValuePtr well_formed(jsc_value_object_invoke_method(value, "isWellFormed", G_TYPE_NONE));
   if (!jsc_value_is_boolean(well_formed.get()) || !jsc_value_to_boolean(well_formed.get())) {
     jsc_context_clear_exception(jsc_value_get_context(value));
     return std::nullopt;
   }
-  BytesPtr bytes(jsc_value_to_string_as_bytes(value));
-  gsize size = 0;
-  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
-  return std::string(data == nullptr ? "" : data, size);
+  return BytesPtr(jsc_value_to_string_as_bytes(value));
 }
 
 std::optional<std::string> string_at(JSCValue* array, unsigned index) {
-  return whole_string(element(array, index).get());
+  auto bytes = whole_string_bytes(element(array, index).get());
+  if (!bytes) return std::nullopt;
+  return std::string(view_of(bytes->get()));
 }
 
 // A whole number from 0 to 2^32 - 1.
@@ -57,24 +63,19 @@ std::optional<std::uint32_t> id_at(JSCValue* array, unsigned index) {
   return static_cast<std::uint32_t>(number);
 }
 
+// The arguments as posted, left undecoded: the worker that runs the call
+// decodes them. Only a JSON text with a surrogate escape is refused here, so
+// the message takes the road that names the argument.
 std::optional<Payload> payload_at(JSCValue* array, unsigned kind_index, unsigned data_index) {
   auto kind = id_at(array, kind_index);
-  auto data = string_at(array, data_index);
-  if (!kind || !data) return std::nullopt;
-  switch (*kind) {
-    case payload_json: {
-      auto json = nlohmann::json::parse(*data, nullptr, false);
-      if (json.is_discarded()) return std::nullopt;
-      return Payload(std::move(json));
-    }
-    case payload_bytes: {
-      auto bytes = latin1_bytes(*data);
-      if (!bytes) return std::nullopt;
-      return Payload(std::move(*bytes));
-    }
-    default:
-      return std::nullopt;
-  }
+  if (!kind || (*kind != payload_json && *kind != payload_bytes)) return std::nullopt;
+  auto data = whole_string_bytes(element(array, data_index).get());
+  if (!data) return std::nullopt;
+  const std::string_view text = view_of(data->get());
+  if (*kind == payload_json && holds_surrogate_escape(text)) return std::nullopt;
+  // The bytes JavaScriptCore made go on as they are, not copied.
+  std::shared_ptr<GBytes> owner(data->release(), g_bytes_unref);
+  return Payload(ArgsText{std::move(owner), text, *kind == payload_bytes});
 }
 
 bool has_call_shape(JSCValue* message) {
@@ -84,7 +85,7 @@ bool has_call_shape(JSCValue* message) {
 }
 
 // A call as the page script makes it, its texts all whole and its arguments
-// JSON that parses: nearly every message, read without a detour.
+// free of surrogate escapes: nearly every message, read without a detour.
 std::optional<DecodedMessage> plain_call(JSCValue* message) {
   auto key = string_at(message, 0);
   auto command = string_at(message, 1);
@@ -137,17 +138,38 @@ std::string error_json(const nlohmann::json& value) {
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+constexpr std::string_view not_json = "the command's answer is not valid JSON";
+
 EncodedAnswer value_from_json(JSCContext* context, const std::string& json) {
-  if (json.find('\0') != std::string::npos) {
-    return {nullptr, error_json("the command's answer is not valid JSON")};
-  }
   JSCValue* value = jsc_value_new_from_json(context, json.c_str());
   if (jsc_context_get_exception(context) != nullptr || value == nullptr) {
     jsc_context_clear_exception(context);
     if (value != nullptr) g_object_unref(value);
-    return {nullptr, error_json("the command's answer is not valid JSON")};
+    return {nullptr, error_json(not_json)};
   }
   return {value, {}};
+}
+
+// The text as a page string, made from its UTF-8 bytes where they lie: the
+// bytes object takes the buffer over, and frees it as soon as the string is
+// made, before WebKit copies the answer on.
+JSCValue* value_from_text(JSCContext* context, std::string buffer, std::size_t offset,
+                          std::size_t length) {
+  auto* owned = new std::string(std::move(buffer));
+  GBytes* bytes = g_bytes_new_with_free_func(
+      owned->data() + offset, length, [](gpointer data) { delete static_cast<std::string*>(data); },
+      owned);
+  JSCValue* value = jsc_value_new_string_from_bytes(context, bytes);
+  g_bytes_unref(bytes);
+  return value;
+}
+
+PreparedAnswer json_answer(std::string json) {
+  // JavaScriptCore reads the text up to its first NUL.
+  if (json.find('\0') != std::string::npos) {
+    return {PreparedAnswer::Kind::error, error_json(not_json)};
+  }
+  return {PreparedAnswer::Kind::json, std::move(json)};
 }
 
 }  // namespace
@@ -158,15 +180,51 @@ std::optional<DecodedMessage> decode_page_message(JSCValue* message) {
   return call_from_json(message);
 }
 
-EncodedAnswer encode_answer(JSCContext* context, InvokeOutcome outcome) {
+PreparedAnswer prepare_answer(InvokeOutcome outcome) {
   if (auto* failure = std::get_if<CommandError>(&outcome)) {
-    return {nullptr, error_json(failure->value)};
+    return {PreparedAnswer::Kind::error, error_json(failure->value)};
   }
   auto& body = std::get<ResponseBody>(outcome).value;
-  if (auto* json = std::get_if<std::string>(&body)) return value_from_json(context, *json);
+  if (auto* text = std::get_if<ResponseText>(&body)) {
+    // The page's string is made from the text as it is: no JSON on the way.
+    // A text that is not UTF-8 (a producer's fault) is refused, as JSON.
+    if (!is_utf8(text->text)) {
+      return json_answer(std::get<std::string>(encode_json_string(std::move(text->text))->value));
+    }
+    const std::size_t length = text->text.size();
+    return {PreparedAnswer::Kind::text, std::move(text->text), 0, length};
+  }
+  if (auto* json = std::get_if<std::string>(&body)) {
+    // Most answers are one string value; the page gets its text without a
+    // JSON parser between, which for a large text also keeps the parser's
+    // copies out of memory.
+    if (const auto text = decode_json_string_in_place(*json)) {
+      const auto offset = static_cast<std::size_t>(text->data() - json->data());
+      return {PreparedAnswer::Kind::text, std::move(*json), offset, text->size()};
+    }
+    return json_answer(std::move(*json));
+  }
   // Bytes have no value form that survives the trip; they arrive as an array
   // of byte values.
-  return value_from_json(context, bytes_as_json_array(std::get<std::vector<std::uint8_t>>(body)));
+  return json_answer(bytes_as_json_array(std::get<std::vector<std::uint8_t>>(body)));
+}
+
+EncodedAnswer encode_answer(JSCContext* context, PreparedAnswer answer) {
+  switch (answer.kind) {
+    case PreparedAnswer::Kind::text:
+      return {value_from_text(context, std::move(answer.buffer), answer.offset, answer.length), {}};
+    case PreparedAnswer::Kind::json: {
+      const std::string json = std::move(answer.buffer);  // gone with this scope
+      return value_from_json(context, json);
+    }
+    case PreparedAnswer::Kind::error:
+      break;
+  }
+  return {nullptr, std::move(answer.buffer)};
+}
+
+EncodedAnswer encode_answer(JSCContext* context, InvokeOutcome outcome) {
+  return encode_answer(context, prepare_answer(std::move(outcome)));
 }
 
 }  // namespace orrel::gtk

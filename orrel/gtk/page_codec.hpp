@@ -33,13 +33,30 @@ struct DecodedMessage {
 // matches nothing (see decode_page_message_json).
 std::optional<DecodedMessage> decode_page_message(JSCValue* message);
 
+// An outcome made ready for the page on the thread that answers, leaving the
+// main thread only the JavaScriptCore calls: a text the page gets as a string
+// (an answer that is one JSON string value, decoded in place), a JSON text for
+// JavaScriptCore to parse, or the error message that rejects the call.
+struct PreparedAnswer {
+  enum class Kind { text, json, error };
+  Kind kind = Kind::error;
+  std::string buffer;
+  // Where the text lies in buffer (Kind::text).
+  std::size_t offset = 0;
+  std::size_t length = 0;
+};
+
+PreparedAnswer prepare_answer(InvokeOutcome outcome);
+
 // A success as a value of `context` (owned by the caller), or the error
 // message that rejects the call instead when the body cannot be a value.
+// Main thread only. The answer's buffer is gone once this returns.
 struct EncodedAnswer {
   JSCValue* value = nullptr;
   std::string error_message;
 };
 
+EncodedAnswer encode_answer(JSCContext* context, PreparedAnswer answer);
 EncodedAnswer encode_answer(JSCContext* context, InvokeOutcome outcome);
 
 }  // namespace orrel::gtk

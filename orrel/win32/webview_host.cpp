@@ -48,9 +48,14 @@ std::string answer_json(InvokeOutcome outcome, std::uint32_t callback, std::uint
     return "[" + std::to_string(error) + "," + error_json(failure->value) + "]";
   }
   auto& body = std::get<ResponseBody>(outcome).value;
-  std::string value = std::holds_alternative<std::string>(body)
-                          ? std::move(std::get<std::string>(body))
-                          : bytes_as_json_array(std::get<std::vector<std::uint8_t>>(body));
+  std::string value;
+  if (auto* json = std::get_if<std::string>(&body)) {
+    value = std::move(*json);
+  } else if (auto* text = std::get_if<ResponseText>(&body)) {
+    value = std::get<std::string>(encode_json_string(std::move(text->text))->value);
+  } else {
+    value = bytes_as_json_array(std::get<std::vector<std::uint8_t>>(body));
+  }
   std::string json = "[" + std::to_string(callback) + ",";
   json.reserve(json.size() + value.size() + 1);
   json += value;

@@ -6,6 +6,7 @@
 #include <jsc/jsc.h>
 
 #include <memory>
+#include <orrel/json_string.hpp>
 #include <string>
 
 #include "page_codec.hpp"
@@ -63,19 +64,45 @@ class BridgeCodec : public ::testing::Test {
   JSCContext* context_ = shared_context();
 };
 
+// The arguments as the worker that runs the call decodes them.
+Payload args_of(DecodedMessage& message) {
+  CommandRequest request;
+  request.message.payload = std::move(message.payload);
+  EXPECT_TRUE(decode_args(request));
+  return std::move(request.message.payload);
+}
+
+// A call whose arguments the worker finds undecodable: it settles with no
+// value, its answer function released uncalled, as if it had been dropped.
+bool released_uncalled(DecodedMessage& message) {
+  bool called = false;
+  CommandRequest request;
+  request.message.payload = std::move(message.payload);
+  request.resolver.responder =
+      CommandResponder([&called](const WebviewHandle&, InvokeOutcome, const std::string&,
+                                 std::uint32_t, std::uint32_t) { called = true; });
+  request.resolver.responder.reject_if_unanswered(nullptr, "cmd", 1, 2);
+  const bool decoded = decode_args(request);
+  request = {};
+  return !decoded && !called;
+}
+
 TEST_F(BridgeCodec, JsonArgumentsArriveAsJson) {
   auto message = decode_page_message(posted(R"({a: 1, s: "ü\u0000\"", list: [true, null]})").get());
   ASSERT_TRUE(message);
   EXPECT_EQ(message->key, "key-of-this-run");
   EXPECT_EQ(message->command, "cmd");
   EXPECT_NE(message->callback, message->error);
-  const auto* json = std::get_if<nlohmann::json>(&message->payload);
+  // The main thread hands the text on as it came.
+  EXPECT_TRUE(std::holds_alternative<ArgsText>(message->payload));
+  const auto args = args_of(*message);
+  const auto* json = std::get_if<nlohmann::json>(&args);
   ASSERT_NE(json, nullptr);
   EXPECT_EQ(*json, nlohmann::json::parse(R"({"a":1,"s":"ü\u0000\"","list":[true,null]})"));
 
   auto empty = decode_page_message(posted("undefined").get());
   ASSERT_TRUE(empty);
-  EXPECT_EQ(std::get<nlohmann::json>(empty->payload), nlohmann::json::object());
+  EXPECT_EQ(std::get<nlohmann::json>(args_of(*empty)), nlohmann::json::object());
 }
 
 TEST_F(BridgeCodec, EveryByteValueSurvivesARawPayload) {
@@ -87,7 +114,8 @@ TEST_F(BridgeCodec, EveryByteValueSurvivesARawPayload) {
   for (const char* form : forms) {
     auto message = decode_page_message(posted(form).get());
     ASSERT_TRUE(message) << form;
-    const auto* bytes = std::get_if<std::vector<std::uint8_t>>(&message->payload);
+    const auto args = args_of(*message);
+    const auto* bytes = std::get_if<std::vector<std::uint8_t>>(&args);
     ASSERT_NE(bytes, nullptr) << form;
     EXPECT_EQ(*bytes, all) << form;
   }
@@ -116,14 +144,24 @@ TEST_F(BridgeCodec, MessagesOfAnotherShapeAreRefused) {
       "['k', 'cmd', 1, 2, 0.5, '{}']",
       "['k', 'cmd', 1, 2, 0, '{}', 'one more']",
       "['k', 'cmd', 1, 2, 0, {}]",
-      "['k', 'cmd', 1, 2, 0, '{not json']",
-      "['k', 'cmd', 1, 2, 1, '\\u0100']",
-      "['k', 'cmd', 1, 2, 1, '\\u20ac']",
   };
   for (const char* shape : shapes) {
     EXPECT_FALSE(decode_page_message(run((std::string("(") + shape + ")").c_str()).get())) << shape;
   }
   EXPECT_TRUE(decode_page_message(run("(['k', 'cmd', 4294967295, 0, 0, '1'])").get()));
+
+  // Arguments are read on the worker: there, a text that is no JSON, or no
+  // string of byte values, lets the call go with no value all the same.
+  const char* undecodable[] = {
+      "['k', 'cmd', 1, 2, 0, '{not json']",
+      "['k', 'cmd', 1, 2, 1, '\\u0100']",
+      "['k', 'cmd', 1, 2, 1, '\\u20ac']",
+  };
+  for (const char* shape : undecodable) {
+    auto message = decode_page_message(run((std::string("(") + shape + ")").c_str()).get());
+    ASSERT_TRUE(message) << shape;
+    EXPECT_TRUE(released_uncalled(*message)) << shape;
+  }
 }
 
 // A JavaScript string may hold a lone surrogate, which UTF-8 cannot carry:
@@ -160,7 +198,7 @@ TEST_F(BridgeCodec, LoneSurrogatesNeverPassForWholeTexts) {
   ASSERT_TRUE(whole);
   EXPECT_EQ(whole->command, "cmd\xF0\x9F\x98\x80");
   EXPECT_FALSE(whole->rejection);
-  EXPECT_EQ(std::get<nlohmann::json>(whole->payload),
+  EXPECT_EQ(std::get<nlohmann::json>(args_of(*whole)),
             (nlohmann::json{
                 {"s", "\xF0\x9F\x98\x80 " + replacement + std::string(" \0 ", 3) + "\xC3\xA9"}}));
 
@@ -208,6 +246,59 @@ TEST(IpcInternalsScript, TheKeyIsAStringLiteral) {
   const auto script = ipc_internals_script(R"(a"b\c</script>)");
   EXPECT_EQ(script.find("__ORREL_INVOKE_KEY__"), std::string::npos);
   EXPECT_NE(script.find(R"("a\"b\\c</script>")"), std::string::npos);
+}
+
+// A string answer reaches the page as its text, without JavaScriptCore's
+// JSON parser: the page must get the very value that parser would make.
+TEST_F(BridgeCodec, AStringAnswerIsTheValueJsonWouldGive) {
+  std::string records;
+  for (int i = 0; records.size() < (1u << 20); ++i) {
+    records += "{\"id\":" + std::to_string(i) + ",\"note\":\"caf\xc3\xa9 \\\"q\\\"\\n\"},";
+  }
+  const struct {
+    std::string json;
+    PreparedAnswer::Kind kind;
+  } cases[] = {
+      {R"("")", PreparedAnswer::Kind::text},
+      {R"("a \"quoted\" text \\ \/ \b\f\n\r\t")", PreparedAnswer::Kind::text},
+      {R"("nul \u0000 inside, \u00e9 \u20ac \ud83d\ude00")", PreparedAnswer::Kind::text},
+      {"\"caf\xc3\xa9 \xf0\x9f\x98\x80\"", PreparedAnswer::Kind::text},
+      {std::get<std::string>(encode_json_string(records)->value), PreparedAnswer::Kind::text},
+      // JavaScriptCore's own: a lone surrogate, which UTF-8 cannot carry,
+      // and whatever is not one string value.
+      {R"("lone \ud800 surrogate")", PreparedAnswer::Kind::json},
+      {R"(["a"])", PreparedAnswer::Kind::json},
+      {R"( "spaced" )", PreparedAnswer::Kind::json},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.json.substr(0, 60));
+    auto prepared = prepare_answer(ResponseBody{c.json});
+    EXPECT_EQ(prepared.kind, c.kind);
+    auto answer = encode_answer(context_, std::move(prepared));
+    ASSERT_NE(answer.value, nullptr);
+    ValuePtr value(answer.value);
+    ValuePtr parsed(jsc_value_new_from_json(context_, c.json.c_str()));
+    EXPECT_EQ(json_of(value.get()), json_of(parsed.get()));
+  }
+}
+
+// A text answer becomes the page's string as it is, NULs and all; one that
+// is not UTF-8 (a producer's fault) rejects the call, as JSON would.
+TEST_F(BridgeCodec, ATextAnswerIsTheStringItHolds) {
+  const std::string texts[] = {"", "plain", std::string("nul \0 inside", 13),
+                               "caf\xc3\xa9 \xf0\x9f\x98\x80 \"q\" \\ \n"};
+  for (const auto& text : texts) {
+    SCOPED_TRACE(text);
+    auto prepared = prepare_answer(ResponseBody{ResponseText{text}});
+    EXPECT_EQ(prepared.kind, PreparedAnswer::Kind::text);
+    auto answer = encode_answer(context_, std::move(prepared));
+    ASSERT_NE(answer.value, nullptr);
+    ValuePtr value(answer.value);
+    EXPECT_EQ(json_of(value.get()), std::get<std::string>(encode_json_string(text)->value));
+  }
+  auto broken = encode_answer(context_, ResponseBody{ResponseText{"ab\xff"}});
+  EXPECT_EQ(broken.value, nullptr);
+  EXPECT_EQ(broken.error_message, R"("the command's answer is not valid JSON")");
 }
 
 }  // namespace

@@ -42,6 +42,8 @@ std::int64_t int_arg(const CommandRequest& request, const char* key, std::int64_
 }
 
 bool handle(CommandRequest request) {
+  // Small arguments: read here, where the stand-in answers most calls.
+  if (!orrel::decode_args(request)) return true;
   const std::string& command = request.message.command;
   if (command == "echo") {
     answer_json(request, describe_payload(request));

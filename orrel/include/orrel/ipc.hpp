@@ -28,14 +28,48 @@ class Webview {
 
 using WebviewHandle = std::shared_ptr<Webview>;
 
-// A page message's arguments: a JSON value, or raw bytes.
-using Payload = std::variant<nlohmann::json, std::vector<std::uint8_t>>;
+// A page call's arguments as the page posted them, not yet decoded: the JSON
+// text of a value, or (bytes) a string of code points 0..255 standing for raw
+// bytes. The thread that receives page messages only passes them on; the
+// worker that runs the call decodes them (decode_args), so a large body never
+// holds up the window.
+class ArgsText {
+ public:
+  ArgsText() = default;
+  ArgsText(std::string text, bool bytes = false)
+      : owner_(std::make_shared<const std::string>(std::move(text))),
+        text_(*static_cast<const std::string*>(owner_.get())),
+        bytes_(bytes) {}
+  // A text that lies in memory `owner` keeps, so a backend hands its own
+  // buffer on without copying it.
+  ArgsText(std::shared_ptr<const void> owner, std::string_view text, bool bytes)
+      : owner_(std::move(owner)), text_(text), bytes_(bytes) {}
+
+  std::string_view text() const { return text_; }
+  bool bytes() const { return bytes_; }
+
+ private:
+  std::shared_ptr<const void> owner_;
+  std::string_view text_;
+  bool bytes_ = false;
+};
+
+// A page message's arguments: a JSON value, raw bytes, or either undecoded.
+using Payload = std::variant<nlohmann::json, std::vector<std::uint8_t>, ArgsText>;
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
-// A success: JSON text (already encoded, delivered as is) or raw bytes.
+// A UTF-8 text the page gets as a string. A backend whose web view takes JSON
+// encodes it (encode_json_string) on the thread that answers; one that can
+// make the page's string from UTF-8 does so, and nothing encodes it at all.
+struct ResponseText {
+  std::string text{};
+};
+
+// A success: JSON text (already encoded, delivered as is), raw bytes, or a
+// text.
 struct ResponseBody {
-  std::variant<std::string, std::vector<std::uint8_t>> value{};
+  std::variant<std::string, std::vector<std::uint8_t>, ResponseText> value{};
 };
 
 // A failure: the page's call is rejected with this JSON value.
@@ -66,6 +100,11 @@ class CommandResponder {
   // the answer function is just released.
   void reject_if_unanswered(WebviewHandle webview, std::string command, std::uint32_t callback,
                             std::uint32_t error) const;
+
+  // Lets the call go without an answer or a rejection: the answer function is
+  // released, never called, and the page's call settles with no value, as a
+  // post that is no call of its own does.
+  void release_unanswered() const;
 
  private:
   struct Fallback {
@@ -121,15 +160,26 @@ struct ArgLookup {
 // A bridge command's outcome: the text, or an error text.
 using CommandResult = std::expected<std::string, std::string>;
 
+// Decodes undecoded arguments (ArgsText) in place; other payloads are left as
+// they are. Call it on the worker that runs the call, before reading them. A
+// text with an unpaired surrogate rejects the call, naming the argument; a
+// text that is no JSON (or no byte string) lets the call go unanswered
+// (release_unanswered). False when the call was settled so.
+bool decode_args(CommandRequest& request);
+
 // The value stored under the key of a JSON-object payload (a null value is
-// found). Fails for a raw-bytes payload, a payload that is no object, and an
-// absent key, with the reader's error text.
+// found). Fails for a raw-bytes payload, undecoded arguments, a payload that
+// is no object, and an absent key, with the reader's error text.
 std::expected<const nlohmann::json*, CommandError> find_arg(const ArgLookup& lookup);
 
 // The string under the key, as a view into the message's payload.
 std::expected<std::string_view, CommandError> read_text_arg(const ArgLookup& lookup);
 // The same, as an owned copy.
 std::expected<std::string, CommandError> read_owned_text_arg(const ArgLookup& lookup);
+// The same, moved out of `message`, the lookup's own: for a large text read
+// once. The message keeps an empty string in its place.
+std::expected<std::string, CommandError> take_text_arg(const ArgLookup& lookup,
+                                                       CommandMessage& message);
 
 // The text as one JSON string value. Cannot fail for a text; the error is
 // part of the signature for other kinds of body.

@@ -7,6 +7,10 @@
 
 namespace orrel {
 
+// Whether the text is UTF-8 (the rules of the HTTP client's body check: no
+// overlong forms, no surrogates, nothing above U+10FFFF, nothing cut short).
+bool is_utf8(std::string_view text);
+
 // The text as one JSON string value, as encode_json_string writes it, when
 // the text is UTF-8; nothing when it is not. One pass checks and measures,
 // so a body need not be checked on its own first.
@@ -17,5 +21,10 @@ std::optional<ResponseBody> encode_utf8_json_string(std::string_view text);
 // of a lone surrogate); nothing otherwise, json left as it was. Lets a
 // backend hand a page the text itself instead of a JSON text to parse.
 std::optional<std::string_view> decode_json_string_in_place(std::string& json);
+
+// The text of the JSON string value that starts at json[at] (its opening
+// quote), on the same terms; `at` then moves past its closing quote. Nothing,
+// `at` unmoved, when no such value starts there.
+std::optional<std::string> decode_json_string_at(std::string_view json, std::size_t& at);
 
 }  // namespace orrel

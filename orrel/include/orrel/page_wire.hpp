@@ -42,6 +42,11 @@ using WireMessage = std::variant<std::monostate, WireCall, WireRejection>;
 // argument with one makes the call a rejection naming the argument.
 WireMessage decode_page_message_json(std::string_view json);
 
+// Whether the JSON text holds a \uXXXX escape of a surrogate, paired or not.
+// Such arguments need the whole message read the way that can name the
+// argument; any other text can travel on undecoded.
+bool holds_surrogate_escape(std::string_view json);
+
 // UTF-8 of code points 0..255 back to the bytes they stand for.
 std::optional<std::vector<std::uint8_t>> latin1_bytes(std::string_view utf8);
 

@@ -209,5 +209,33 @@ TEST(ReadOwnedTextArg, CopiesTheString) {
   EXPECT_EQ(*body, R"({"a":1})");
 }
 
+TEST(TakeTextArg, MovesTheStringOutWithTheReadersErrors) {
+  const std::string body(1000, 'b');
+  auto message = message_with(nlohmann::json{{"body", body}, {"n", 1}});
+  const char* stored =
+      std::get<nlohmann::json>(message.payload)["body"].get_ref<const std::string&>().data();
+  const auto taken = take_text_arg({std::nullopt, "post_api", "body", message, no_grants}, message);
+  ASSERT_TRUE(taken.has_value());
+  EXPECT_EQ(*taken, body);
+  EXPECT_EQ(taken->data(), stored);  // moved, not copied
+  EXPECT_EQ(std::get<nlohmann::json>(message.payload)["body"], "");
+
+  const auto wrong_type =
+      take_text_arg({std::nullopt, "post_api", "n", message, no_grants}, message);
+  ASSERT_FALSE(wrong_type.has_value());
+  EXPECT_EQ(wrong_type.error().value,
+            "invalid args `n` for command `post_api`: invalid type: integer `1`, expected a "
+            "string");
+}
+
+TEST(ReadTextArg, UndecodedArgumentsAreAHandlersMistake) {
+  const auto message = message_with(ArgsText{R"({"endpoint":"/x"})"});
+  const auto read = read_text_arg({std::nullopt, "fetch_api", "endpoint", message, no_grants});
+  ASSERT_FALSE(read.has_value());
+  EXPECT_EQ(read.error().value,
+            "invalid args `endpoint` for command `fetch_api`: command fetch_api expected a value "
+            "for key endpoint but the IPC call's arguments were not decoded");
+}
+
 }  // namespace
 }  // namespace orrel

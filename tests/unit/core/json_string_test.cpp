@@ -176,6 +176,7 @@ TEST(EncodeUtf8JsonString, RefusesWhatIsNotUtf8) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
     const auto json = checked(c.text);
     EXPECT_EQ(json.has_value(), c.utf8);
+    EXPECT_EQ(is_utf8(c.text), c.utf8);
     if (json) {
       EXPECT_EQ(*json, byte_by_byte(c.text));
     }
@@ -214,6 +215,7 @@ TEST(EncodeJsonString, WritesWhatTheByteByByteEncodingWrote) {
     ASSERT_EQ(encoded(text), expected);
     const auto json = checked(text);
     ASSERT_EQ(json.has_value(), decodes_as_utf8(text));
+    ASSERT_EQ(is_utf8(text), json.has_value());
     if (json) {
       ASSERT_EQ(*json, expected);
       ASSERT_EQ(decoded(*json), text);
@@ -307,6 +309,25 @@ TEST(DecodeJsonString, ReadsWhatAJsonParserReads) {
   // Both kinds of text came up.
   EXPECT_GT(taken, 500u);
   EXPECT_LT(taken, 4500u);
+}
+
+TEST(DecodeJsonString, ReadsAValueWithinALargerText) {
+  const std::string json = R"({"k\u00e9y":"v\"1\"","n":"","bad":"\ud800"})";
+  std::size_t at = 1;
+  EXPECT_EQ(decode_json_string_at(json, at), "k\xc3\xa9y");
+  EXPECT_EQ(json[at], ':');
+  ++at;
+  EXPECT_EQ(decode_json_string_at(json, at), "v\"1\"");
+  EXPECT_EQ(json[at], ',');
+  at = json.find("\"\"");
+  EXPECT_EQ(decode_json_string_at(json, at), "");
+  EXPECT_EQ(json[at], ',');
+  // No value there, or none to take whole: `at` stays.
+  for (std::size_t start : {std::size_t{0}, json.find("\"\\ud800"), json.size()}) {
+    at = start;
+    EXPECT_EQ(decode_json_string_at(json, at), std::nullopt);
+    EXPECT_EQ(at, start);
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <scripted_server.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "calls.hpp"
@@ -163,6 +164,42 @@ TEST(BridgeExchange, HungExchangesNeverHoldUpAnotherCall) {
     EXPECT_EQ(answer->value, "\"late\"");
   }
   EXPECT_EQ(server.requests().size(), hung);
+}
+
+// What the shell hands on from the page: the arguments' text, decoded on the
+// worker. Their texts arrive as sent; one the main thread would have refused
+// is refused as it would have been.
+TEST(BridgeExchange, ArgumentsArriveUndecodedAndAreReadOnTheWorker) {
+  ScriptedServer server({ok("done")}, api_port);
+  const std::string body = "a \"quoted\" \\ body \xc3\xa9 \xf0\x9f\x98\x80 \n end";
+  Call sent = make_call(
+      "post_api", orrel::ArgsText{nlohmann::json{{"endpoint", "/text"}, {"body", body}}.dump()});
+  ASSERT_TRUE(lumra::command_dispatcher(std::move(sent.request)));
+  const auto answer = sent.answer();
+  ASSERT_TRUE(answer.has_value());
+  EXPECT_EQ(answer->value, "\"done\"");
+
+  Call lone = make_call("post_api", orrel::ArgsText{R"({"endpoint":"/lone","body":"x\ud800"})"});
+  ASSERT_TRUE(lumra::command_dispatcher(std::move(lone.request)));
+  const auto refused = lone.answer();
+  ASSERT_TRUE(refused.has_value());
+  EXPECT_EQ(refused->value,
+            "invalid args `body` for command `post_api`: the text holds an unpaired surrogate, "
+            "which has no UTF-8 form");
+
+  // No JSON at all: the call goes with no value, its answer function let go
+  // uncalled (it alone shared the promise with the call).
+  Call broken = make_call("fetch_api", orrel::ArgsText{"{not json"});
+  ASSERT_TRUE(lumra::command_dispatcher(std::move(broken.request)));
+  for (int i = 0; i < 6000 && broken.answered.use_count() > 1; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(broken.answered.use_count(), 1);
+  EXPECT_FALSE(broken.answered_yet());
+
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(split(requests[0]).body, body);
 }
 
 }  // namespace

@@ -48,7 +48,12 @@ inline Call make_call(std::string command, orrel::Payload payload) {
         Answer answer;
         if (auto* body = std::get_if<orrel::ResponseBody>(&outcome)) {
           answer.ok = true;
-          answer.value = std::get<std::string>(body->value);
+          // A text is shown in its JSON form, as a web view taking JSON gets it.
+          if (auto* text = std::get_if<orrel::ResponseText>(&body->value)) {
+            answer.value = std::get<std::string>(orrel::encode_json_string(text->text)->value);
+          } else {
+            answer.value = std::get<std::string>(body->value);
+          }
         } else {
           answer.value = std::get<orrel::CommandError>(outcome).value.get<std::string>();
         }
