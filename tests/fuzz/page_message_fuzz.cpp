@@ -64,7 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::check(call->key == expected->key && call->command == expected->command &&
                     call->callback == expected->callback && call->error == expected->error,
                 "a well-formed call arrived with other names or ids");
-    fuzz::check(call->payload == expected->payload, "a well-formed call's arguments changed");
+    const auto* args = std::get_if<nlohmann::json>(&call->payload);
+    fuzz::check(args != nullptr && *args == std::get<nlohmann::json>(expected->payload),
+                "a well-formed call's arguments changed");
   }
   return 0;
 }
