@@ -1,16 +1,15 @@
+#include <orrel/plugin.hpp>
 #include <orrel/shell.hpp>
-
-#include "plugin.hpp"
 
 namespace orrel {
 
-AppState::AppState(AppBuilder builder, AppContext context)
+AppState::AppState(AppBuilder builder, AppContext context, std::vector<Plugin> plugins)
     : context_(std::move(context)),
       handler_(std::move(builder.command_handler)),
       invoke_key_(std::move(builder.invoke_key)),
       setup_(std::move(builder.setup)),
       state_(std::make_shared<StateManager>()),
-      plugins_(std::make_unique<const std::vector<Plugin>>(builtin_plugins())) {}
+      plugins_(std::make_unique<const std::vector<Plugin>>(std::move(plugins))) {}
 
 AppState::~AppState() = default;
 
@@ -20,7 +19,8 @@ std::expected<void, ShellError> AppState::run_setup() {
 }
 
 std::expected<std::unique_ptr<AppState>, ShellError> make_app_state(AppBuilder builder,
-                                                                    AppContext context) {
+                                                                    AppContext context,
+                                                                    std::vector<Plugin> plugins) {
   // Without a key every message would pass the key check.
   if (builder.invoke_key.empty()) {
     return std::unexpected(
@@ -34,7 +34,7 @@ std::expected<std::unique_ptr<AppState>, ShellError> make_app_state(AppBuilder b
                      "ShellError::InvalidWindowLabel { label: \"" + window.label + "\" }"});
     }
   }
-  return std::make_unique<AppState>(std::move(builder), std::move(context));
+  return std::make_unique<AppState>(std::move(builder), std::move(context), std::move(plugins));
 }
 
 }  // namespace orrel

@@ -1,7 +1,6 @@
 #include <algorithm>
+#include <orrel/plugin.hpp>
 #include <orrel/shell.hpp>
-
-#include "plugin.hpp"
 
 namespace orrel {
 namespace {

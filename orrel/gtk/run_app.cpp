@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <orrel/app.hpp>
+#include <orrel/builtin_plugins.hpp>
 #include <orrel/context.hpp>
 #include <orrel/shell.hpp>
 
@@ -15,7 +16,7 @@ std::expected<void, ShellError> run_app(AppBuilder builder, AppContext context) 
     return std::unexpected(ShellError{"failed to initialise GTK: cannot open the display",
                                       "gtk_init_check failed: cannot open the display"});
   }
-  auto app = make_app_state(std::move(builder), std::move(context));
+  auto app = make_app_state(std::move(builder), std::move(context), builtin_plugins());
   if (!app) return std::unexpected(std::move(app.error()));
 
   // The process ends inside run_loop. A panic carried out of the loop frees

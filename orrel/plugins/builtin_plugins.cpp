@@ -1,6 +1,7 @@
+#include <orrel/builtin_plugins.hpp>
+
 #include "channel.hpp"
 #include "command_groups.hpp"
-#include "plugin.hpp"
 
 namespace orrel {
 namespace {

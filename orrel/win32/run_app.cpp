@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <orrel/app.hpp>
+#include <orrel/builtin_plugins.hpp>
 #include <orrel/context.hpp>
 #include <orrel/shell.hpp>
 
@@ -28,7 +29,7 @@ std::expected<void, ShellError> run_app(AppBuilder builder, AppContext context) 
     if (!icon) return std::unexpected(std::move(icon.error()));
     window_icon = std::move(*icon);
   }
-  auto app = make_app_state(std::move(builder), std::move(context));
+  auto app = make_app_state(std::move(builder), std::move(context), builtin_plugins());
   if (!app) return std::unexpected(std::move(app.error()));
 
   // The process ends inside the loop; a panic out of the set-up step frees

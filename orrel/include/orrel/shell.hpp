@@ -12,19 +12,20 @@
 #include <orrel/context.hpp>
 #include <orrel/error.hpp>
 #include <orrel/ipc.hpp>
+#include <orrel/plugin.hpp>
 #include <orrel/window.hpp>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orrel {
 
-struct Plugin;
 struct PageMessage;
 
 // The shell's run-time state, owned by run_app for the life of the process.
 class AppState {
  public:
-  AppState(AppBuilder builder, AppContext context);
+  AppState(AppBuilder builder, AppContext context, std::vector<Plugin> plugins);
   ~AppState();
   AppState(const AppState&) = delete;
   AppState& operator=(const AppState&) = delete;
@@ -49,8 +50,11 @@ class AppState {
   std::unique_ptr<const std::vector<Plugin>> plugins_;
 };
 
+// The shell's state with the command groups `plugins` (the backends give the
+// built-in ones, orrel_plugins' builtin_plugins()).
 std::expected<std::unique_ptr<AppState>, ShellError> make_app_state(AppBuilder builder,
-                                                                    AppContext context);
+                                                                    AppContext context,
+                                                                    std::vector<Plugin> plugins);
 
 // One command message from a page, as the backend received it.
 struct PageMessage {

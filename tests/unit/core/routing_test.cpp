@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <orrel/builtin_plugins.hpp>
 #include <orrel/shell.hpp>
 
 #include "answers.hpp"
@@ -29,7 +30,7 @@ class Routing : public ::testing::Test {
     builder.command_handler = std::move(handler);
     AppContext context;
     context.permissions = new_permission_catalogue({}, std::move(grants));
-    auto made = make_app_state(std::move(builder), std::move(context));
+    auto made = make_app_state(std::move(builder), std::move(context), builtin_plugins());
     ASSERT_TRUE(made.has_value());
     app = std::move(*made);
   }
@@ -307,7 +308,7 @@ TEST(Z85, EncodesTheReferenceVector) {
 TEST(MakeAppState, RefusesWhatWouldBreakTheShell) {
   AppContext context;
   context.config.app.windows = {WindowSpec{.label = "main window"}};
-  auto made = make_app_state(build_default_app(), std::move(context));
+  auto made = make_app_state(build_default_app(), std::move(context), builtin_plugins());
   ASSERT_FALSE(made.has_value());
   EXPECT_EQ(shell_error_text(made.error()),
             "invalid window label `main window`: only letters, digits and the characters -, /, : "
@@ -315,20 +316,23 @@ TEST(MakeAppState, RefusesWhatWouldBreakTheShell) {
 
   AppBuilder keyless = build_default_app();
   keyless.invoke_key.clear();
-  EXPECT_FALSE(make_app_state(std::move(keyless), AppContext{}).has_value());
+  EXPECT_FALSE(make_app_state(std::move(keyless), AppContext{}, builtin_plugins()).has_value());
 
   AppContext good;
   good.config.app.windows = {WindowSpec{.label = "main"}, WindowSpec{.label = "a-b/c:d_E9"}};
-  EXPECT_TRUE(make_app_state(build_default_app(), std::move(good)).has_value());
+  EXPECT_TRUE(make_app_state(build_default_app(), std::move(good), builtin_plugins()).has_value());
 }
 
 TEST(MakeAppState, RunsTheSetupHook) {
   AppBuilder builder = build_default_app();
-  EXPECT_TRUE(make_app_state(build_default_app(), AppContext{}).value()->run_setup().has_value());
+  EXPECT_TRUE(make_app_state(build_default_app(), AppContext{}, builtin_plugins())
+                  .value()
+                  ->run_setup()
+                  .has_value());
   builder.setup = [](AppState&) -> std::expected<void, ShellError> {
     return std::unexpected(ShellError{"no window", "debug"});
   };
-  auto app = make_app_state(std::move(builder), AppContext{});
+  auto app = make_app_state(std::move(builder), AppContext{}, builtin_plugins());
   EXPECT_EQ(app.value()->run_setup().error().text, "no window");
 }
 

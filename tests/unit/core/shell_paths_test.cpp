@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <orrel/builtin_plugins.hpp>
 #include <orrel/shell.hpp>
 
 namespace orrel {
@@ -48,7 +49,7 @@ TEST(PageUrl, ResolvesThePageAgainstTheBase) {
 }
 
 TEST(OwnScheme, EveryRequestIsAMissingAsset) {
-  auto app = make_app_state(build_default_app(), AppContext{}).value();
+  auto app = make_app_state(build_default_app(), AppContext{}, builtin_plugins()).value();
   const std::pair<const char*, const char*> cases[] = {
       {"/", "asset not found: index.html"},
       {"", "asset not found: index.html"},

@@ -2,6 +2,7 @@
 
 #include <lumra/app_context.hpp>
 #include <orrel/builtin_permissions.hpp>
+#include <orrel/builtin_plugins.hpp>
 #include <orrel/shell.hpp>
 #include <ranges>
 #include <string>
@@ -40,7 +41,7 @@ class Refusal : public ::testing::Test {
       seen.push_back(std::move(request));
       return false;
     };
-    auto made = make_app_state(std::move(builder), std::move(context));
+    auto made = make_app_state(std::move(builder), std::move(context), builtin_plugins());
     ASSERT_TRUE(made.has_value());
     app = std::move(*made);
   }

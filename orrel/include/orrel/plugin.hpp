@@ -14,7 +14,4 @@ struct Plugin {
   bool (*handle)(std::string_view command, CommandRequest request);
 };
 
-// Every built-in group, the channel-data fetch among them.
-std::vector<Plugin> builtin_plugins();
-
 }  // namespace orrel
