@@ -5,12 +5,9 @@
 #include <charconv>
 #include <cstdlib>
 #include <new>
+#include <orrel/raw_stderr.hpp>
 
-#include "raw_stderr.hpp"
-
-#if defined(_WIN32)
-#include <malloc.h>
-#endif
+#include "platform.hpp"
 
 namespace orrel::detail {
 namespace {
@@ -21,36 +18,20 @@ namespace {
   char* end = std::to_chars(line + prefix, line + sizeof line - 8, size).ptr;
   for (const char c : std::string_view(" bytes\n")) *end++ = c;
   write_stderr_ignoring_errors(std::string_view(line, static_cast<std::size_t>(end - line)));
-#if defined(_WIN32)
-  // __fastfail(FAST_FAIL_FATAL_APP_EXIT): ends the process on the spot, past
-  // every exception handler and without the C run time's abort dialog.
-  __asm__ volatile("int $0x29" : : "c"(7) : "memory");
-  __builtin_unreachable();
-#else
-  std::abort();
-#endif
+  end_process_now();
 }
 
 void* try_allocate(std::size_t size, std::size_t alignment) noexcept {
   if (size == 0) size = 1;
   if (alignment <= alignof(std::max_align_t)) return std::malloc(size);
-#if defined(_WIN32)
-  return _aligned_malloc(size, alignment);
-#else
-  void* block = nullptr;
-  return posix_memalign(&block, alignment, size) == 0 ? block : nullptr;
-#endif
+  return allocate_aligned(size, alignment);
 }
 
 void release(void* block, std::size_t alignment) noexcept {
-#if defined(_WIN32)
   if (alignment > alignof(std::max_align_t)) {
-    _aligned_free(block);
+    release_aligned(block);
     return;
   }
-#else
-  (void)alignment;
-#endif
   std::free(block);
 }
 

@@ -1,7 +1,6 @@
 #include <orrel/error.hpp>
+#include <orrel/raw_stderr.hpp>
 #include <orrel/thread.hpp>
-
-#include "raw_stderr.hpp"
 
 namespace orrel {
 

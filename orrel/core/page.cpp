@@ -1,42 +1,8 @@
-#include <cstdlib>
 #include <orrel/shell.hpp>
 
-#if !defined(_WIN32)
-#include <pwd.h>
-#include <unistd.h>
-#endif
+#include "platform.hpp"
 
 namespace orrel {
-namespace {
-
-std::optional<std::filesystem::path> env_path(const char* name) {
-  const char* value = std::getenv(name);
-  if (!value || !*value) return std::nullopt;
-  return std::filesystem::path(value);
-}
-
-std::filesystem::path user_data_folder() {
-#if defined(_WIN32)
-  if (auto local = env_path("LOCALAPPDATA")) return *local;
-  return std::filesystem::temp_directory_path();
-#else
-  // Relative values are to be ignored, as the XDG base-directory rules say.
-  if (auto xdg = env_path("XDG_DATA_HOME"); xdg && xdg->is_absolute()) return *xdg;
-  std::optional<std::filesystem::path> home = env_path("HOME");
-  if (!home) {
-    passwd entry{};
-    passwd* found = nullptr;
-    char buffer[4096];
-    if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found &&
-        found->pw_dir) {
-      home = std::filesystem::path(found->pw_dir);
-    }
-  }
-  return home.value_or(std::filesystem::path("/")) / ".local" / "share";
-#endif
-}
-
-}  // namespace
 
 std::string origin_of_url(std::string_view url_text) {
   auto url = parse_url(url_text);
@@ -81,7 +47,7 @@ std::expected<std::string, ShellError> page_url(const AppConfig& config, const W
 
 std::filesystem::path web_data_folder(const AppConfig& config, const WindowSpec& window) {
   if (window.data_directory) return *window.data_directory;
-  return user_data_folder() / config.identifier;
+  return detail::user_data_folder() / config.identifier;
 }
 
 }  // namespace orrel

@@ -1,37 +1,19 @@
 #include <cerrno>
 #include <cstdlib>
 #include <orrel/error.hpp>
+#include <orrel/raw_stderr.hpp>
 #include <orrel/thread.hpp>
 
-#include "raw_stderr.hpp"
-
-#if defined(_WIN32)
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
+#include "platform.hpp"
 
 namespace orrel {
 namespace detail {
-namespace {
-
-// One write call; the count written, or -1 with errno set.
-long write_some(std::string_view text) {
-#if defined(_WIN32)
-  const unsigned chunk = text.size() > 0x7fffffffu ? 0x7fffffffu : unsigned(text.size());
-  return _write(2, text.data(), chunk);
-#else
-  return static_cast<long>(::write(STDERR_FILENO, text.data(), text.size()));
-#endif
-}
-
-}  // namespace
 
 // C++ streams drop write errors, so this goes straight to the OS and checks
 // every call.
 std::optional<OsError> write_stderr(std::string_view text) {
   while (!text.empty()) {
-    const long written = write_some(text);
+    const long written = write_stderr_once(text);
     if (written < 0) {
       if (errno == EINTR) continue;
       return os_error_from_code(errno);
@@ -44,7 +26,7 @@ std::optional<OsError> write_stderr(std::string_view text) {
 
 void write_stderr_ignoring_errors(std::string_view text) noexcept {
   while (!text.empty()) {
-    const long written = write_some(text);
+    const long written = write_stderr_once(text);
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) return;
     text.remove_prefix(static_cast<std::size_t>(written));

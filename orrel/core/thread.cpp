@@ -4,10 +4,6 @@
 
 #include "thread_platform.hpp"
 
-#if defined(__GLIBC__)
-#include <cxxabi.h>
-#endif
-
 namespace orrel {
 namespace {
 
@@ -47,12 +43,8 @@ void run_thread_body(std::unique_ptr<ThreadBody> body, std::optional<std::string
   detail::ThreadOverflowStack overflow_stack;
   try {
     body->call_consuming();
-#if defined(__GLIBC__)
-  } catch (abi::__forced_unwind&) {
-    // Thread cancellation unwinds through here and must go on.
-    throw;
-#endif
   } catch (...) {
+    detail::rethrow_if_cancellation();
     report_panic(std::current_exception());
     body->store_failure(std::current_exception());
   }

@@ -1,6 +1,7 @@
 #pragma once
 
-// The platform half of the thread services; one implementation per OS.
+// The platform half of the thread services; one implementation per OS, in
+// orrel/platform/<os>/.
 
 #include <optional>
 #include <string>
@@ -15,6 +16,10 @@ void set_thread_record(std::optional<std::string> name);
 
 // The record as a C string (nullptr for none); safe in a signal handler.
 const char* thread_record_c_str() noexcept;
+
+// Lets thread cancellation, which unwinds as an exception where the OS has
+// it, go on; returns for any other exception. Call in a catch (...) block.
+void rethrow_if_cancellation();
 
 // Installs the process-wide stack-overflow reporter (once) and gives the
 // calling thread its alternate signal stack.

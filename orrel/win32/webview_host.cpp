@@ -4,11 +4,11 @@
 
 #include <nlohmann/json.hpp>
 #include <orrel/page_wire.hpp>
+#include <orrel/raw_stderr.hpp>
 #include <orrel/thread.hpp>
 #include <variant>
 
 #include "environment_options.hpp"
-#include "raw_stderr.hpp"
 #include "webview_engine.hpp"
 #include "webview_settings.hpp"
 #include "wide_text_win32.hpp"

@@ -1,5 +1,3 @@
-#if !defined(_WIN32)
-
 #include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -10,8 +8,8 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <orrel/raw_stderr.hpp>
 
-#include "raw_stderr.hpp"
 #include "thread_platform.hpp"
 
 namespace orrel::detail {
@@ -137,5 +135,3 @@ ThreadOverflowStack::~ThreadOverflowStack() {
 }
 
 }  // namespace orrel::detail
-
-#endif

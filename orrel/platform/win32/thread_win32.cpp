@@ -1,5 +1,3 @@
-#if defined(_WIN32)
-
 #include <windows.h>
 
 #include <orrel/thread.hpp>
@@ -71,6 +69,7 @@ void set_os_thread_name(const std::string& name) {
   }
 }
 
-}  // namespace orrel::detail
+// Windows cancels no thread by unwinding it.
+void rethrow_if_cancellation() {}
 
-#endif
+}  // namespace orrel::detail

@@ -1,5 +1,3 @@
-#if defined(_WIN32)
-
 #include "wide_text_win32.hpp"
 
 #include <windows.h>
@@ -28,5 +26,3 @@ std::string from_wide(std::wstring_view text) {
 }
 
 }  // namespace orrel::detail
-
-#endif

@@ -1,5 +1,3 @@
-#if defined(_WIN32)
-
 #include "os_error_win32.hpp"
 
 #include <windows.h>
@@ -37,5 +35,3 @@ OsError last_os_error() {
 }
 
 }  // namespace orrel::detail
-
-#endif

@@ -3,8 +3,6 @@
 // Errors of the Windows API itself (GetLastError and Winsock codes), whose
 // numbers are not C run-time errno values.
 
-#if defined(_WIN32)
-
 #include <orrel/thread.hpp>
 
 namespace orrel::detail {
@@ -16,5 +14,3 @@ OsError os_error_from_system_code(unsigned long code);
 OsError last_os_error();
 
 }  // namespace orrel::detail
-
-#endif

@@ -1,11 +1,9 @@
-#if defined(_WIN32)
-
 #include <windows.h>
 
 #include <atomic>
 #include <mutex>
+#include <orrel/raw_stderr.hpp>
 
-#include "raw_stderr.hpp"
 #include "thread_platform.hpp"
 
 namespace orrel::detail {
@@ -55,5 +53,3 @@ ThreadOverflowStack::ThreadOverflowStack() {
 ThreadOverflowStack::~ThreadOverflowStack() = default;
 
 }  // namespace orrel::detail
-
-#endif

@@ -2,8 +2,6 @@
 
 // UTF-8 and the UTF-16 of the Windows API.
 
-#if defined(_WIN32)
-
 #include <string>
 #include <string_view>
 
@@ -15,5 +13,3 @@ std::wstring to_wide(std::string_view text);
 std::string from_wide(std::wstring_view text);
 
 }  // namespace orrel::detail
-
-#endif

@@ -1,10 +1,12 @@
-#if !defined(_WIN32)
-
 #include <pthread.h>
 
 #include <orrel/thread.hpp>
 
 #include "thread_platform.hpp"
+
+#if defined(__GLIBC__)
+#include <cxxabi.h>
+#endif
 
 namespace orrel::detail {
 namespace {
@@ -85,6 +87,16 @@ void set_os_thread_name(const std::string& name) {
 #endif
 }
 
-}  // namespace orrel::detail
-
+void rethrow_if_cancellation() {
+#if defined(__GLIBC__)
+  try {
+    throw;
+  } catch (abi::__forced_unwind&) {
+    // Thread cancellation unwinds through here and must go on.
+    throw;
+  } catch (...) {
+  }
 #endif
+}
+
+}  // namespace orrel::detail

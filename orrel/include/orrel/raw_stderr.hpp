@@ -1,5 +1,8 @@
 #pragma once
 
+// Standard-error writes for the shell's own reports where print_stderr, which
+// panics on a failed write, cannot be used.
+
 #include <optional>
 #include <orrel/thread.hpp>
 #include <string_view>
