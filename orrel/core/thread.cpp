@@ -1,6 +1,8 @@
 #include <cstring>
 #include <orrel/error.hpp>
+#include <orrel/raw_stderr.hpp>
 #include <orrel/thread.hpp>
+#include <string_view>
 
 #include "thread_platform.hpp"
 
@@ -8,6 +10,9 @@ namespace orrel {
 namespace {
 
 thread_local std::optional<std::string> t_thread_name;
+
+// Without a size of its own a thread gets this.
+constexpr std::size_t default_stack_size = 2 * 1024 * 1024;
 
 }  // namespace
 
@@ -19,6 +24,22 @@ void set_thread_record(std::optional<std::string> name) {
 
 const char* thread_record_c_str() noexcept {
   return t_thread_name ? t_thread_name->c_str() : nullptr;
+}
+
+std::size_t thread_stack_size(const ThreadBuilder& builder) {
+  return builder.stack_size.value_or(default_stack_size);
+}
+
+void run_thread_start(void* start) {
+  std::unique_ptr<ThreadStart> owned(static_cast<ThreadStart*>(start));
+  run_thread_body(std::move(owned->body), std::move(owned->name));
+}
+
+void write_overflow_report() noexcept {
+  const char* name = thread_record_c_str();
+  write_stderr_ignoring_errors("\nthread '");
+  write_stderr_ignoring_errors(name ? std::string_view(name) : std::string_view("<unnamed>"));
+  write_stderr_ignoring_errors("' overflowed its stack\nfatal error: stack overflow\n");
 }
 
 }  // namespace detail

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
-#include <orrel/raw_stderr.hpp>
 
 #include "thread_platform.hpp"
 
@@ -53,16 +52,10 @@ void record_guard_range() {
   t_guard_high = low + page_size();
 }
 
-void write_name(const char* name) {
-  write_stderr_ignoring_errors(name ? std::string_view(name) : std::string_view("<unnamed>"));
-}
-
 extern "C" void on_fault(int signal_number, siginfo_t* info, void*) {
   const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
   if (address >= t_guard_low && address < t_guard_high) {
-    write_stderr_ignoring_errors("\nthread '");
-    write_name(thread_record_c_str());
-    write_stderr_ignoring_errors("' overflowed its stack\nfatal error: stack overflow\n");
+    write_overflow_report();
   }
   // Back to the default action: the faulting access repeats on return and
   // ends the process the way the OS ends it.

@@ -11,21 +11,11 @@
 namespace orrel::detail {
 namespace {
 
-// Without a size of its own a thread gets this, not the main thread's
-// rlimit-sized default.
-constexpr std::size_t default_stack_size = 2 * 1024 * 1024;
-
 // Linux keeps 15 bytes of a thread name.
 constexpr std::size_t os_name_limit = 15;
 
-struct Start {
-  std::unique_ptr<ThreadBody> body;
-  std::optional<std::string> name;
-};
-
 extern "C" void* thread_entry(void* argument) {
-  std::unique_ptr<Start> start(static_cast<Start*>(argument));
-  run_thread_body(std::move(start->body), std::move(start->name));
+  run_thread_start(argument);
   return nullptr;
 }
 
@@ -58,12 +48,11 @@ std::expected<NativeThread, OsError> start_thread(ThreadBuilder builder,
     ~AttrGuard() { pthread_attr_destroy(attributes); }
   } guard{&attributes};
 
-  const std::size_t stack_size = builder.stack_size.value_or(default_stack_size);
-  if (const int rc = pthread_attr_setstacksize(&attributes, stack_size); rc != 0) {
+  if (const int rc = pthread_attr_setstacksize(&attributes, thread_stack_size(builder)); rc != 0) {
     return std::unexpected(os_error_from_code(rc));
   }
   auto handle = std::make_unique<pthread_t>();
-  auto start = std::make_unique<Start>(Start{std::move(body), std::move(builder.name)});
+  auto start = std::make_unique<ThreadStart>(ThreadStart{std::move(body), std::move(builder.name)});
   if (const int rc = pthread_create(handle.get(), &attributes, thread_entry, start.get());
       rc != 0) {
     return std::unexpected(os_error_from_code(rc));

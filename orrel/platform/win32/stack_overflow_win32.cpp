@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <mutex>
-#include <orrel/raw_stderr.hpp>
 
 #include "thread_platform.hpp"
 
@@ -17,10 +16,7 @@ std::atomic<bool> g_installed{false};
 
 LONG CALLBACK on_exception(EXCEPTION_POINTERS* info) {
   if (info->ExceptionRecord->ExceptionCode == EXCEPTION_STACK_OVERFLOW) {
-    const char* name = thread_record_c_str();
-    write_stderr_ignoring_errors("\nthread '");
-    write_stderr_ignoring_errors(name ? std::string_view(name) : std::string_view("<unnamed>"));
-    write_stderr_ignoring_errors("' overflowed its stack\nfatal error: stack overflow\n");
+    write_overflow_report();
   }
   // Windows then ends the process the way it ends any stack overflow.
   return EXCEPTION_CONTINUE_SEARCH;

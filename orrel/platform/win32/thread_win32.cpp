@@ -9,18 +9,8 @@
 namespace orrel::detail {
 namespace {
 
-// Without a size of its own a thread gets this, not the executable's
-// main-thread reservation.
-constexpr std::size_t default_stack_size = 2 * 1024 * 1024;
-
-struct Start {
-  std::unique_ptr<ThreadBody> body;
-  std::optional<std::string> name;
-};
-
 DWORD WINAPI thread_entry(void* argument) {
-  std::unique_ptr<Start> start(static_cast<Start*>(argument));
-  run_thread_body(std::move(start->body), std::move(start->name));
+  run_thread_start(argument);
   return 0;
 }
 
@@ -52,8 +42,8 @@ void NativeThread::join() {
 
 std::expected<NativeThread, OsError> start_thread(ThreadBuilder builder,
                                                   std::unique_ptr<ThreadBody> body) {
-  const std::size_t stack_size = builder.stack_size.value_or(default_stack_size);
-  auto start = std::make_unique<Start>(Start{std::move(body), std::move(builder.name)});
+  const std::size_t stack_size = thread_stack_size(builder);
+  auto start = std::make_unique<ThreadStart>(ThreadStart{std::move(body), std::move(builder.name)});
   // The size is what the thread reserves, not what it commits up front.
   HANDLE handle = CreateThread(nullptr, stack_size, thread_entry, start.get(),
                                STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
