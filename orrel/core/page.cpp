@@ -14,17 +14,8 @@ std::string origin_of_url(std::string_view url_text) {
   return origin;
 }
 
-std::string own_origin(const WindowSpec& window) {
-#if defined(_WIN32)
-  return window.use_https_scheme ? "https://orrel.localhost/" : "http://orrel.localhost/";
-#else
-  // WebKitGTK serves custom schemes only; the https setting has no say here.
-  (void)window;
-  return "orrel://localhost/";
-#endif
-}
-
-std::expected<std::string, ShellError> page_url(const AppConfig& config, const WindowSpec& window) {
+std::expected<std::string, ShellError> page_url(const AppConfig& config, const WindowSpec& window,
+                                                std::string_view own_origin) {
   if (const auto* external = std::get_if<ExternalPage>(&window.page))
     return external->url.as_string();
   if (const auto* custom = std::get_if<CustomProtocolPage>(&window.page))
@@ -33,7 +24,7 @@ std::expected<std::string, ShellError> page_url(const AppConfig& config, const W
   const std::string page = std::get<AppPage>(window.page).path.generic_string();
   std::expected<Url, UrlError> base = config.build.dev_url
                                           ? std::expected<Url, UrlError>(*config.build.dev_url)
-                                          : parse_url(own_origin(window));
+                                          : parse_url(own_origin);
   if (base && page == "index.html") return base->as_string();
   std::expected<Url, UrlError> resolved = base ? resolve_url(*base, page) : base;
   if (!resolved) {

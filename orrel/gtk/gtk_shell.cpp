@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "main_loop.hpp"
+#include "own_scheme.hpp"
 #include "startup_scripts.hpp"
 #include "window_settings.hpp"
 
@@ -107,7 +108,7 @@ std::expected<void, ShellError> GtkShell::create_window(const WindowSpec& window
       return std::unexpected(window_error("parent window `" + *window_spec.parent + "` not found"));
     }
   }
-  auto url = page_url(app_->context().config, window_spec);
+  auto url = page_url(app_->context().config, window_spec, own_origin);
   if (!url) return std::unexpected(std::move(url.error()));
   auto context = contexts_.for_window(window_spec);
   if (!context) return std::unexpected(std::move(context.error()));

@@ -10,6 +10,10 @@ namespace orrel::gtk {
 // http:// of its own.
 inline constexpr const char* own_scheme = "orrel";
 
+// The shell's own origin, with a trailing "/". WebKitGTK serves custom
+// schemes only; a window's https setting has no say here.
+inline constexpr const char* own_origin = "orrel://localhost/";
+
 // Serves the scheme in this context, reachable from the pages shown in it.
 void register_own_scheme(WebKitWebContext* context, const AppState& app);
 

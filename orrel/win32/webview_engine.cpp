@@ -47,6 +47,10 @@ void apply_webview_install_mode(const WebviewInstallMode& mode) {
   SetEnvironmentVariableW(browser_folder_variable, folder.make_preferred().c_str());
 }
 
+std::string own_origin(const WindowSpec& window) {
+  return window.use_https_scheme ? "https://orrel.localhost/" : "http://orrel.localhost/";
+}
+
 std::filesystem::path engine_data_folder(const AppConfig& config, const WindowSpec& window) {
   if (window.data_directory) return *window.data_directory;
   if (auto local = local_app_data_folder()) return *local / detail::to_wide(config.identifier);

@@ -4,6 +4,7 @@
 #include <optional>
 #include <orrel/config.hpp>
 #include <orrel/window.hpp>
+#include <string>
 
 namespace orrel::win32 {
 
@@ -19,6 +20,11 @@ std::filesystem::path executable_folder();
 // executable's folder). Every other mode leaves the loader to find the
 // installed runtime.
 void apply_webview_install_mode(const WebviewInstallMode& mode);
+
+// The shell's own origin for the window's pages, with a trailing "/": the
+// engine serves them on a host name of their own, over https when the
+// window asks for it.
+std::string own_origin(const WindowSpec& window);
 
 // The engine's own data folder for the window (its cache, cookies and
 // storage): the window's data directory, or the identifier's folder under

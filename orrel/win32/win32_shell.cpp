@@ -4,6 +4,7 @@
 #include "os_error_win32.hpp"
 #include "runtime_missing_dialog.hpp"
 #include "webview2_loader.hpp"
+#include "webview_engine.hpp"
 
 namespace orrel::win32 {
 
@@ -30,7 +31,7 @@ void Win32Shell::fail(ShellError error) {
 }
 
 std::expected<void, ShellError> Win32Shell::open_window(const WindowSpec& window_spec) {
-  auto url = page_url(app_->context().config, window_spec);
+  auto url = page_url(app_->context().config, window_spec, own_origin(window_spec));
   if (!url) return std::unexpected(std::move(url.error()));
   auto window = create_native_window(window_spec, window_icon_.get());
   if (!window) return std::unexpected(std::move(window.error()));

@@ -104,13 +104,12 @@ SchemeResponse own_scheme_response(const AppState& app, std::string_view request
 // address without a host.
 std::string origin_of_url(std::string_view url);
 
-// The shell's own origin on this platform, with a trailing "/".
-std::string own_origin(const WindowSpec& window);
-
 // The address a window loads first: a page of exactly "index.html" is the
 // development-server address itself; any other page is resolved against it,
-// or against the shell's own origin when there is no development server.
-std::expected<std::string, ShellError> page_url(const AppConfig& config, const WindowSpec& window);
+// or against `own_origin` (the backend's origin for the shell's own pages,
+// with a trailing "/") when there is no development server.
+std::expected<std::string, ShellError> page_url(const AppConfig& config, const WindowSpec& window,
+                                                std::string_view own_origin);
 
 // Where the web view engine keeps its data for this window.
 std::filesystem::path web_data_folder(const AppConfig& config, const WindowSpec& window);

@@ -193,7 +193,7 @@ TEST(ConfigRecord, ThePageIsTheDevelopmentServerItself) {
   for (const auto& [page, address] : pages) {
     SCOPED_TRACE(page);
     window.page = orrel::AppPage{page};
-    const auto url = orrel::page_url(c, window);
+    const auto url = orrel::page_url(c, window, "orrel://localhost/");
     ASSERT_TRUE(url.has_value()) << url.error().text;
     EXPECT_EQ(*url, address);
   }

@@ -42,7 +42,7 @@ TEST(PageUrl, ResolvesThePageAgainstTheBase) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expected);
-    const auto url = page_url(config_with(c.dev_url), window_with(c.page));
+    const auto url = page_url(config_with(c.dev_url), window_with(c.page), "orrel://localhost/");
     ASSERT_TRUE(url.has_value()) << url.error().text;
     EXPECT_EQ(*url, c.expected);
   }
