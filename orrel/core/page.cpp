@@ -38,7 +38,7 @@ std::expected<std::string, ShellError> page_url(const AppConfig& config, const W
 
 std::filesystem::path web_data_folder(const AppConfig& config, const WindowSpec& window) {
   if (window.data_directory) return *window.data_directory;
-  return detail::user_data_folder() / config.identifier;
+  return detail::user_data_folder(config.identifier);
 }
 
 }  // namespace orrel

@@ -21,8 +21,9 @@ std::string error_kind(int code);
 // -1 with errno set. Allocates nothing.
 long write_stderr_once(std::string_view text) noexcept;
 
-// The user's own data folder, under which an application keeps its data.
-std::filesystem::path user_data_folder();
+// The folder the application `identifier` keeps its data in, under the
+// user's own data folder.
+std::filesystem::path user_data_folder(std::string_view identifier);
 
 // A block of `size` bytes aligned to `alignment`, beyond what malloc
 // aligns to, or nullptr.

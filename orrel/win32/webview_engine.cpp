@@ -1,16 +1,9 @@
 #include "webview_engine.hpp"
 
-// windows.h before the headers that build on it.
-// clang-format off
 #include <windows.h>
-#include <knownfolders.h>
-#include <shlobj.h>
-// clang-format on
 
 #include <orrel/shell.hpp>
 #include <string>
-
-#include "wide_text_win32.hpp"
 
 namespace orrel::win32 {
 
@@ -27,18 +20,6 @@ std::filesystem::path executable_folder() {
   }
 }
 
-namespace {
-
-std::optional<std::filesystem::path> local_app_data_folder() {
-  wchar_t* path = nullptr;
-  std::optional<std::filesystem::path> folder;
-  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &path))) folder = path;
-  CoTaskMemFree(path);
-  return folder;
-}
-
-}  // namespace
-
 void apply_webview_install_mode(const WebviewInstallMode& mode) {
   const auto* fixed = std::get_if<WebviewFixedRuntime>(&mode);
   if (!fixed) return;
@@ -49,13 +30,6 @@ void apply_webview_install_mode(const WebviewInstallMode& mode) {
 
 std::string own_origin(const WindowSpec& window) {
   return window.use_https_scheme ? "https://orrel.localhost/" : "http://orrel.localhost/";
-}
-
-std::filesystem::path engine_data_folder(const AppConfig& config, const WindowSpec& window) {
-  if (window.data_directory) return *window.data_directory;
-  if (auto local = local_app_data_folder()) return *local / detail::to_wide(config.identifier);
-  // The shell's portable answer, from the environment.
-  return web_data_folder(config, window);
 }
 
 }  // namespace orrel::win32

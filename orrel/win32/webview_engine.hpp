@@ -26,9 +26,4 @@ void apply_webview_install_mode(const WebviewInstallMode& mode);
 // window asks for it.
 std::string own_origin(const WindowSpec& window);
 
-// The engine's own data folder for the window (its cache, cookies and
-// storage): the window's data directory, or the identifier's folder under
-// the user's local application-data folder.
-std::filesystem::path engine_data_folder(const AppConfig& config, const WindowSpec& window);
-
 }  // namespace orrel::win32

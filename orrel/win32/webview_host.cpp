@@ -104,7 +104,7 @@ std::expected<void, ShellError> WebviewHost::start() {
   ComRef<ICoreWebView2EnvironmentOptions> engine_options =
       ComRef<ICoreWebView2EnvironmentOptions>::adopt(make_environment_options(std::move(options)));
   const std::filesystem::path data_folder =
-      engine_data_folder(context_.app.context().config, window_spec_);
+      web_data_folder(context_.app.context().config, window_spec_);
 
   ComRef<EnvironmentDone> done = ComRef<EnvironmentDone>::adopt(
       make_handler<EnvironmentDone, HRESULT, ICoreWebView2Environment*>(

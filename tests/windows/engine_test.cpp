@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <orrel/shell.hpp>
 
 #include "webview_engine.hpp"
 
@@ -67,9 +68,9 @@ TEST_F(WebviewEngine, DataFolderIsTheIdentifiersUnderLocalAppData) {
   AppConfig config;
   config.identifier = "com.tolvanic.lumra";
   WindowSpec window;
-  EXPECT_EQ(engine_data_folder(config, window), expected);
+  EXPECT_EQ(web_data_folder(config, window), expected);
   window.data_directory = folder_;
-  EXPECT_EQ(engine_data_folder(config, window), folder_);
+  EXPECT_EQ(web_data_folder(config, window), folder_);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <string>
 
 #include "platform.hpp"
 
@@ -17,9 +18,10 @@ std::optional<std::filesystem::path> env_path(const char* name) {
 
 }  // namespace
 
-std::filesystem::path user_data_folder() {
+std::filesystem::path user_data_folder(std::string_view identifier) {
   // Relative values are to be ignored, as the XDG base-directory rules say.
-  if (auto xdg = env_path("XDG_DATA_HOME"); xdg && xdg->is_absolute()) return *xdg;
+  if (auto xdg = env_path("XDG_DATA_HOME"); xdg && xdg->is_absolute())
+    return *xdg / std::string(identifier);
   std::optional<std::filesystem::path> home = env_path("HOME");
   if (!home) {
     passwd entry{};
@@ -30,7 +32,7 @@ std::filesystem::path user_data_folder() {
       home = std::filesystem::path(found->pw_dir);
     }
   }
-  return home.value_or(std::filesystem::path("/")) / ".local" / "share";
+  return home.value_or(std::filesystem::path("/")) / ".local" / "share" / std::string(identifier);
 }
 
 }  // namespace orrel::detail
