@@ -67,20 +67,20 @@ std::string ended_early_text(const BodyEndedEarly& e) {
 }  // namespace
 
 std::string http_error_text(const HttpError& error) {
-  return std::visit(
-      Overloaded{
-          [](Failure f) { return failure_text(f); },
-          [](const OsError& e) { return e.message + " (os error " + std::to_string(e.code) + ")"; },
-          [](const BodyNotUtf8& e) {
-            if (!e.error_len) {
-              return "incomplete utf-8 byte sequence from index " + std::to_string(e.valid_up_to);
-            }
-            return "invalid utf-8 sequence of " + std::to_string(*e.error_len) +
-                   " bytes from index " + std::to_string(e.valid_up_to);
-          },
-          [](const BodyEndedEarly& e) { return ended_early_text(e); },
-      },
-      error.detail);
+  return std::visit(Overloaded{
+                        [](Failure f) { return failure_text(f); },
+                        [](const OsError& e) { return common::os_error_text(e); },
+                        [](const BodyNotUtf8& e) {
+                          if (!e.error_len) {
+                            return "incomplete utf-8 byte sequence from index " +
+                                   std::to_string(e.valid_up_to);
+                          }
+                          return "invalid utf-8 sequence of " + std::to_string(*e.error_len) +
+                                 " bytes from index " + std::to_string(e.valid_up_to);
+                        },
+                        [](const BodyEndedEarly& e) { return ended_early_text(e); },
+                    },
+                    error.detail);
 }
 
 }  // namespace http

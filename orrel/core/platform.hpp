@@ -10,13 +10,6 @@
 
 namespace orrel::detail {
 
-// The C run time's message for the errno value `code`.
-std::string system_message(int code);
-
-// The symbolic name of `code` ("ENOENT") where the C run time has one, or
-// "Uncategorized".
-std::string error_kind(int code);
-
 // One write of `text` to the standard error stream: the count written, or
 // -1 with errno set. Allocates nothing.
 long write_stderr_once(std::string_view text) noexcept;

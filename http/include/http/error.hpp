@@ -1,5 +1,6 @@
 #pragma once
 
+#include <common/os_error.hpp>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -31,11 +32,7 @@ enum class Failure {
 };
 
 // An operating-system failure: the native error number (errno, or the WSA code on Windows).
-struct OsError {
-  int code = 0;
-  std::string message;
-  bool operator==(const OsError&) const = default;
-};
+using OsError = common::OsError;
 
 // A body that is not UTF-8: valid_up_to bytes are good; error_len is absent when the body
 // ends inside a character.

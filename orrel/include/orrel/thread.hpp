@@ -1,5 +1,6 @@
 #pragma once
 
+#include <common/os_error.hpp>
 #include <cstddef>
 #include <exception>
 #include <expected>
@@ -13,17 +14,11 @@
 
 namespace orrel {
 
-// An operating-system error: its number and the system's message.
-struct OsError {
-  int code = 0;
-  std::string message{};
-};
-
-// "<message> (os error <code>)"
-std::string os_error_text(const OsError& error);
-// Code, kind and message, for panic reports.
-std::string os_error_debug_text(const OsError& error);
-OsError os_error_from_code(int code);
+// The error record and its texts are shared with the HTTP client.
+using OsError = common::OsError;
+using common::os_error_debug_text;
+using common::os_error_from_code;
+using common::os_error_text;
 
 struct ThreadBuilder {
   std::optional<std::string> name{};
