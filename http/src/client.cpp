@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <common/utf8.hpp>
 #include <http/client.hpp>
 #include <new>
 #include <system_error>
@@ -10,7 +11,6 @@
 #include "request_head.hpp"
 #include "response.hpp"
 #include "url.hpp"
-#include "utf8.hpp"
 
 namespace http {
 namespace {
@@ -128,8 +128,9 @@ std::expected<HttpResponse, HttpError> http_send(HttpRequest request) {
 }
 
 std::expected<std::string_view, HttpError> http_body_text(const HttpResponse& response) {
-  if (auto fault = detail::find_utf8_fault(response.body))
-    return std::unexpected(HttpError{*fault});
+  if (const auto fault = common::find_utf8_fault(response.body)) {
+    return std::unexpected(HttpError{BodyNotUtf8{fault->valid_up_to, fault->error_len}});
+  }
   return std::string_view(response.body);
 }
 

@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <common/utf8.hpp>
 #include <cstdint>
-
-#include "utf8.hpp"
 
 namespace http::detail {
 namespace {
@@ -124,7 +123,7 @@ std::expected<ResponseHead, HttpError> read_one_head(ResponseReader& reader, std
     if (got && *got == LineRead::TooLong) {
       return std::unexpected(HttpError{Failure::ResponseHeadTooLarge});
     }
-    if (got && *got == LineRead::Line && find_utf8_fault(line)) {
+    if (got && *got == LineRead::Line && !common::is_utf8(line)) {
       return std::unexpected(HttpError{Failure::InvalidUtf8InResponse});
     }
     return got;

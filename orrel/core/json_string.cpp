@@ -1,4 +1,5 @@
 #include <bit>
+#include <common/utf8.hpp>
 #include <cstdint>
 #include <cstring>
 #include <orrel/ipc.hpp>
@@ -9,6 +10,7 @@
 namespace orrel {
 namespace {
 
+using common::utf8_width;
 using json_text::escaped_unit;
 using json_text::is_high_surrogate;
 using json_text::is_low_surrogate;
@@ -55,35 +57,6 @@ char short_escape(unsigned char byte) {
 
 std::size_t escape_length(unsigned char byte) {
   return short_escape(byte) != 0 ? 2 : 6;
-}
-
-// The width of the UTF-8 character at `at`, or 0 when none starts there
-// (the rules the HTTP client's body check applies: no overlong forms, no
-// surrogates, nothing above U+10FFFF, nothing cut short).
-std::size_t utf8_width(const unsigned char* p, std::size_t at, std::size_t size) {
-  const unsigned char lead = p[at];
-  std::size_t width = 0;
-  unsigned char second_lo = 0x80;
-  unsigned char second_hi = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    width = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    width = 3;
-    if (lead == 0xE0) second_lo = 0xA0;
-    if (lead == 0xED) second_hi = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    width = 4;
-    if (lead == 0xF0) second_lo = 0x90;
-    if (lead == 0xF4) second_hi = 0x8F;
-  } else {
-    return 0;
-  }
-  if (size - at < width) return 0;
-  if (p[at + 1] < second_lo || p[at + 1] > second_hi) return 0;
-  for (std::size_t k = 2; k < width; ++k) {
-    if (p[at + k] < 0x80 || p[at + k] > 0xBF) return 0;
-  }
-  return width;
 }
 
 // The size of the JSON string value, quotes included; nothing when
@@ -340,30 +313,6 @@ std::optional<std::string> decode_json_string_at(std::string_view json, std::siz
   });
   at = end + 1;
   return text;
-}
-
-bool is_utf8(std::string_view text) {
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t size = text.size();
-  std::size_t at = 0;
-  while (at < size) {
-    if (size - at >= 8) {
-      const std::uint64_t high = load_word(p + at) & kHighs;
-      if (high == 0) {
-        at += 8;
-        continue;
-      }
-      at += static_cast<std::size_t>(std::countr_zero(high)) / 8;
-    }
-    if (p[at] < 0x80) {
-      ++at;
-      continue;
-    }
-    const std::size_t width = utf8_width(p, at, size);
-    if (width == 0) return false;
-    at += width;
-  }
-  return true;
 }
 
 std::expected<ResponseBody, ShellError> encode_json_string(std::string text) {

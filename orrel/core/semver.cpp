@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <common/utf8.hpp>
 #include <orrel/semver.hpp>
 
 namespace orrel {
@@ -27,33 +28,14 @@ std::string hex_byte(unsigned char byte) {
   return {digits[byte >> 4], digits[byte & 0xF]};
 }
 
-// Length of the UTF-8 sequence starting at text[pos], or 0 when it is not one.
-std::size_t utf8_length(std::string_view text, std::size_t pos) {
-  const auto lead = static_cast<unsigned char>(text[pos]);
-  std::size_t length = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-  } else {
-    return 0;
-  }
-  if (pos + length > text.size()) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((static_cast<unsigned char>(text[pos + i]) & 0xC0) != 0x80) return 0;
-  }
-  return length;
-}
-
 // The offending character as it should read in a message: quoted, with
 // control and stray bytes spelled out so the message stays one clean line.
 std::string quoted_character(std::string_view text, std::size_t pos) {
   const auto byte = static_cast<unsigned char>(text[pos]);
   if (byte >= 0x20 && byte < 0x7F) return std::string("'") + static_cast<char>(byte) + "'";
   if (byte < 0x80) return "'\\u{" + hex_byte(byte) + "}'";
-  if (const std::size_t length = utf8_length(text, pos); length != 0) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  if (const std::size_t length = common::utf8_width(bytes, pos, text.size()); length != 0) {
     return "'" + std::string(text.substr(pos, length)) + "'";
   }
   return "'\\x" + hex_byte(byte) + "'";

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <common/utf8.hpp>
 #include <optional>
 #include <orrel/ipc.hpp>
 #include <string>
@@ -7,9 +8,8 @@
 
 namespace orrel {
 
-// Whether the text is UTF-8 (the rules of the HTTP client's body check: no
-// overlong forms, no surrogates, nothing above U+10FFFF, nothing cut short).
-bool is_utf8(std::string_view text);
+// Whether the text is UTF-8, by the rules of the HTTP client's body check.
+using common::is_utf8;
 
 // The text as one JSON string value, as encode_json_string writes it, when
 // the text is UTF-8; nothing when it is not. One pass checks and measures,

@@ -116,6 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
                             "unexpected character '\xC3\xA9' while parsing pre-release identifier"},
                     BadCase{"1.2.3-a\xFF", VersionErrorKind::unexpected_character,
                             "unexpected character '\\xff' while parsing pre-release identifier"},
+                    BadCase{"1.2.3-\xED\xA0\x80", VersionErrorKind::unexpected_character,
+                            "unexpected character '\\xed' while parsing pre-release identifier"},
                     BadCase{"1.2.3-a_b", VersionErrorKind::unexpected_character,
                             "unexpected character '_' while parsing pre-release identifier"},
                     BadCase{"1.2.3+a+b", VersionErrorKind::unexpected_character,
