@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <common/ascii.hpp>
 #include <common/utf8.hpp>
 #include <cstdint>
 
@@ -10,15 +11,6 @@ namespace {
 
 constexpr int kStatusWithoutNumber = 503;
 constexpr std::uint64_t kMaxReservedBody = 8 * 1024 * 1024;
-
-char lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [](char x, char y) { return lower(x) == lower(y); });
-}
 
 std::string_view trim(std::string_view text) {
   const auto first = text.find_first_not_of(" \t");
@@ -40,7 +32,8 @@ bool is_digits(std::string_view text) {
 
 bool is_hex_digits(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) {
-    return (c >= '0' && c <= '9') || (lower(c) >= 'a' && lower(c) <= 'f');
+    return (c >= '0' && c <= '9') ||
+           (common::ascii_lower(c) >= 'a' && common::ascii_lower(c) <= 'f');
   });
 }
 
@@ -158,7 +151,7 @@ int parse_status(std::string_view line) {
 std::optional<std::string_view> find_header(const std::vector<Header>& headers,
                                             std::string_view name) {
   for (auto it = headers.rbegin(); it != headers.rend(); ++it) {
-    if (equals_ignoring_case(it->name, name)) return it->value;
+    if (common::equals_ignoring_ascii_case(it->name, name)) return it->value;
   }
   return std::nullopt;
 }
@@ -179,7 +172,7 @@ std::expected<std::string, HttpError> read_response_body(ResponseReader& reader,
                                                          const ResponseHead& head) {
   if (head.status == 204 || head.status == 304) return std::string();
   if (auto coding = find_header(head.headers, "transfer-encoding");
-      coding && equals_ignoring_case(trim(*coding), "chunked")) {
+      coding && common::equals_ignoring_ascii_case(trim(*coding), "chunked")) {
     return read_chunked(reader);
   }
   if (auto length = find_header(head.headers, "content-length")) return read_sized(reader, *length);

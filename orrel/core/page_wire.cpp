@@ -1,5 +1,6 @@
 #include <bit>
 #include <cmath>
+#include <common/ascii.hpp>
 #include <nlohmann/json.hpp>
 #include <orrel/json_string.hpp>
 #include <orrel/page_wire.hpp>
@@ -70,19 +71,11 @@ nlohmann::json parse_tolerant(std::string_view json, bool& had_lone) {
   return nlohmann::json::parse(cleaned ? std::string_view(*cleaned) : json, nullptr, false);
 }
 
-std::string to_lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
-
 // A private-use character the text holds nowhere, raw or escaped, to mark
 // where the unpaired surrogates stood: a U+FFFD the page really sent must not
 // be taken for one. Its escape and its UTF-8.
 std::optional<std::pair<std::string, std::string>> unused_marker(std::string_view json) {
-  const std::string lower = to_lower(json);
+  const std::string lower = common::ascii_lowered(json);
   static constexpr char hex[] = "0123456789abcdef";
   for (unsigned low = 0; low < 0x100; ++low) {
     const unsigned point = 0xE000 + low;

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <charconv>
+#include <common/ascii.hpp>
 
 #include "url_parts.hpp"
 
@@ -14,9 +15,6 @@ bool is_digit(char c) {
 }
 bool is_hex(char c) {
   return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-char lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 bool is_special(std::string_view scheme) {
@@ -175,7 +173,7 @@ std::expected<std::string, UrlError> parse_host(std::string_view text, bool spec
     if (!text.ends_with(']') || !valid_ipv6(text.substr(1, text.size() - 2)))
       return std::unexpected(UrlError::invalid_ipv6_address);
     std::string host(text);
-    std::transform(host.begin(), host.end(), host.begin(), lower);
+    std::transform(host.begin(), host.end(), host.begin(), common::ascii_lower);
     return host;
   }
   std::string host;
@@ -185,7 +183,7 @@ std::expected<std::string, UrlError> parse_host(std::string_view text, bool spec
     if (byte < 0x21 || byte == 0x7F ||
         std::string_view("#%/:<>?@[\\]^|").find(c) != std::string_view::npos)
       return std::unexpected(UrlError::invalid_domain_character);
-    host.push_back(special ? lower(c) : c);
+    host.push_back(special ? common::ascii_lower(c) : c);
   }
   return host;
 }
@@ -218,7 +216,7 @@ std::expected<UrlParts, UrlError> parse_url_parts(std::string_view raw) {
   UrlParts parts;
   parts.scheme.resize(scheme_size);
   std::transform(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(scheme_size),
-                 parts.scheme.begin(), lower);
+                 parts.scheme.begin(), common::ascii_lower);
   text.remove_prefix(scheme_size + 1);
   const bool special = is_special(parts.scheme);
 

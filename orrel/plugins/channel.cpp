@@ -1,21 +1,14 @@
 #include "channel.hpp"
 
-#include <algorithm>
+#include <common/ascii.hpp>
 #include <optional>
 
 namespace orrel {
 namespace {
 
-bool same_name(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    return fold(x) == fold(y);
-  });
-}
-
 std::optional<std::string_view> channel_id(const Headers& headers) {
   for (const auto& [name, value] : headers) {
-    if (same_name(name, channel_id_header)) return value;
+    if (common::equals_ignoring_ascii_case(name, channel_id_header)) return value;
   }
   return std::nullopt;
 }
