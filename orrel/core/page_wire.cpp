@@ -257,6 +257,21 @@ std::optional<std::vector<std::uint8_t>> latin1_bytes(std::string_view utf8) {
   return bytes;
 }
 
+std::string bytes_as_json_array(std::span<const std::uint8_t> bytes) {
+  std::string text = "[";
+  text.reserve(bytes.size() * 4 + 2);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i != 0) text += ',';
+    text += std::to_string(bytes[i]);
+  }
+  text += ']';
+  return text;
+}
+
+std::string error_json(const nlohmann::json& value) {
+  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 WireMessage decode_page_message_json(std::string_view json) {
   bool outer_lone = false;  // a key or command with U+FFFD matches nothing anyway
   const nlohmann::json message = parse_tolerant(json, outer_lone);

@@ -4,7 +4,6 @@
 #include <memory>
 #include <orrel/json_string.hpp>
 #include <orrel/page_wire.hpp>
-#include <span>
 #include <utility>
 #include <variant>
 
@@ -123,29 +122,12 @@ std::optional<DecodedMessage> call_from_json(JSCValue* message) {
   return std::nullopt;
 }
 
-std::string bytes_as_json_array(std::span<const std::uint8_t> bytes) {
-  std::string text = "[";
-  text.reserve(bytes.size() * 4 + 2);
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (i != 0) text += ',';
-    text += std::to_string(bytes[i]);
-  }
-  text += ']';
-  return text;
-}
-
-std::string error_json(const nlohmann::json& value) {
-  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
-constexpr std::string_view not_json = "the command's answer is not valid JSON";
-
 EncodedAnswer value_from_json(JSCContext* context, const std::string& json) {
   JSCValue* value = jsc_value_new_from_json(context, json.c_str());
   if (jsc_context_get_exception(context) != nullptr || value == nullptr) {
     jsc_context_clear_exception(context);
     if (value != nullptr) g_object_unref(value);
-    return {nullptr, error_json(not_json)};
+    return {nullptr, error_json(not_json_answer)};
   }
   return {value, {}};
 }
@@ -167,7 +149,7 @@ JSCValue* value_from_text(JSCContext* context, std::string buffer, std::size_t o
 PreparedAnswer json_answer(std::string json) {
   // JavaScriptCore reads the text up to its first NUL.
   if (json.find('\0') != std::string::npos) {
-    return {PreparedAnswer::Kind::error, error_json(not_json)};
+    return {PreparedAnswer::Kind::error, error_json(not_json_answer)};
   }
   return {PreparedAnswer::Kind::json, std::move(json)};
 }

@@ -20,25 +20,8 @@ using EnvironmentDone = ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandl
 using ControllerDone = ICoreWebView2CreateCoreWebView2ControllerCompletedHandler;
 using ScriptDone = ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler;
 
-constexpr std::string_view not_json_answer = "the command's answer is not valid JSON";
-
 std::string text_of(const CoText& text) {
   return detail::from_wide(text.get());
-}
-
-std::string bytes_as_json_array(const std::vector<std::uint8_t>& bytes) {
-  std::string text = "[";
-  text.reserve(bytes.size() * 4 + 2);
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (i != 0) text += ',';
-    text += std::to_string(bytes[i]);
-  }
-  text += ']';
-  return text;
-}
-
-std::string error_json(const nlohmann::json& value) {
-  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 // The message the page script settles a call with: [id, value], the id

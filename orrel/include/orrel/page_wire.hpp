@@ -6,8 +6,10 @@
 // code points 0..255.
 
 #include <cstdint>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <orrel/ipc.hpp>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -49,5 +51,16 @@ bool holds_surrogate_escape(std::string_view json);
 
 // UTF-8 of code points 0..255 back to the bytes they stand for.
 std::optional<std::vector<std::uint8_t>> latin1_bytes(std::string_view utf8);
+
+// What a call settles with when its answer is no JSON the page can take.
+inline constexpr std::string_view not_json_answer = "the command's answer is not valid JSON";
+
+// Bytes have no value form that survives the trip; they go as an array of
+// byte values.
+std::string bytes_as_json_array(std::span<const std::uint8_t> bytes);
+
+// A command's error value as JSON text; text that is not UTF-8 is replaced
+// rather than refused, so the page is always answered.
+std::string error_json(const nlohmann::json& value);
 
 }  // namespace orrel
