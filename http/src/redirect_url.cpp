@@ -35,7 +35,8 @@ void drop_last_segment(std::string& out) {
   out.resize(slash == std::string::npos ? 0 : slash);
 }
 
-// RFC 3986 section 5.2.4.
+// RFC 3986 section 5.2.4. The shell's parser has its own (orrel/core/url_parse.cpp), which
+// answers to that parser's rules rather than to redirect resolution; they stay apart.
 std::string remove_dot_segments(std::string_view in) {
   std::string out;
   out.reserve(in.size());

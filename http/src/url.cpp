@@ -1,3 +1,6 @@
+// The client's URL rules: http:// or https://, split as written. The shell's URL parser
+// (orrel/core/url_parse.cpp) follows other rules, for other purposes; the two stay apart.
+
 #include "url.hpp"
 
 #include <charconv>

@@ -1,3 +1,6 @@
+// The shell's URL parser. The HTTP client splits and resolves its URLs by its own, narrower
+// rules (http/src/url.cpp, redirect_url.cpp); the two stay apart.
+
 #include <algorithm>
 #include <charconv>
 #include <common/ascii.hpp>
@@ -85,7 +88,8 @@ std::string encode(std::string_view text, EncodeSet set) {
   return out;
 }
 
-// Removes "." and ".." segments, keeping a trailing "/" where one stood.
+// Removes "." and ".." segments, keeping a trailing "/" where one stood. The client's redirect
+// resolution has its own (http/src/redirect_url.cpp), bound to RFC 3986; they stay apart.
 std::string remove_dot_segments(std::string_view input) {
   std::string output;
   const auto drop_last_segment = [&output] {
