@@ -118,12 +118,12 @@ void answer(orrel::CommandRequest request, orrel::InvokeOutcome outcome) {
 
 orrel::InvokeOutcome fetch_api(std::string_view endpoint) {
   std::string url = std::string(ApiBase) + std::string(endpoint);
-  return send(http::http_new_request(http::Method::Get, url));
+  return send(http::http_new_request(http::Method::get, url));
 }
 
 orrel::InvokeOutcome post_api(std::string_view endpoint, std::string body) {
   std::string url = std::string(ApiBase) + std::string(endpoint);
-  auto request = http::http_new_request(http::Method::Post, url);
+  auto request = http::http_new_request(http::Method::post, url);
   request = http::http_add_header(std::move(request), "Content-Type", "application/json");
   // The body goes out as the page gave it; whether it is JSON is the API's business.
   // Moved in, not copied as http_set_body would, with the length it sets.

@@ -34,7 +34,7 @@ using Exchange =
     std::function<std::optional<std::string>(const std::string& url, const std::string* body)>;
 
 std::optional<std::string> lumra_exchange(const std::string& url, const std::string* body) {
-  auto request = http::http_new_request(body ? http::Method::Post : http::Method::Get, url);
+  auto request = http::http_new_request(body ? http::Method::post : http::Method::get, url);
   if (body) {
     request = http::http_add_header(std::move(request), "Content-Type", "application/json");
     request = http::http_set_body(std::move(request), *body);

@@ -34,13 +34,13 @@ std::unexpected<HttpError> fail(Failure failure) {
 std::expected<Url, HttpError> follow(std::vector<Url>& history, const Url& current,
                                      const detail::ResponseHead& head) {
   const auto location = detail::find_header(head.headers, "location");
-  if (!location) return fail(Failure::RedirectLocationMissing);
+  if (!location) return fail(Failure::redirect_location_missing);
   auto next = detail::redirect_url(current, *location);
   if (!next) return fail(next.error());
   history.push_back(current);
-  if (history.size() > kMaxRedirects) return fail(Failure::TooManyRedirections);
+  if (history.size() > kMaxRedirects) return fail(Failure::too_many_redirections);
   if (std::find(history.begin(), history.end(), *next) != history.end()) {
-    return fail(Failure::InfiniteRedirectionLoop);
+    return fail(Failure::infinite_redirection_loop);
   }
   return *next;
 }
@@ -76,8 +76,8 @@ std::expected<HttpResponse, HttpError> exchange(HttpRequest request) {
   const std::string_view body = request.body ? std::string_view(*request.body) : std::string_view();
 
   for (;;) {
-    if (url->https) return fail(Failure::HttpsNotEnabled);
-    if (has_non_ascii(url->host)) return fail(Failure::PunycodeMissing);
+    if (url->https) return fail(Failure::https_not_enabled);
+    if (has_non_ascii(url->host)) return fail(Failure::punycode_missing);
 
     // A context per hop: calls share nothing, and the connection closes when the hop ends.
     asio::io_context io;
@@ -99,7 +99,7 @@ std::expected<HttpResponse, HttpError> exchange(HttpRequest request) {
       auto next = follow(history, *url, *response_head);
       if (!next) return std::unexpected(next.error());
       // The headers and the body stay, as they were.
-      if (response_head->status == 303) request.method = Method::Get;
+      if (response_head->status == 303) request.method = Method::get;
       url = std::move(*next);
       continue;
     }
@@ -123,7 +123,7 @@ std::expected<HttpResponse, HttpError> http_send(HttpRequest request) {
   } catch (const std::bad_alloc&) {
     return std::unexpected(detail::os_error(std::make_error_code(std::errc::not_enough_memory)));
   } catch (...) {
-    return fail(Failure::Internal);
+    return fail(Failure::internal);
   }
 }
 

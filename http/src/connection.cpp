@@ -30,7 +30,7 @@ std::expected<void, HttpError> connect_to(asio::ip::tcp::socket& socket, const s
   auto results =
       resolver.resolve(host, std::to_string(port), asio::ip::resolver_base::numeric_service, ec);
   if (ec) return std::unexpected(os_error(lookup_failure(ec, errno)));
-  if (results.empty()) return std::unexpected(HttpError{Failure::AddressNotFound});
+  if (results.empty()) return std::unexpected(HttpError{Failure::address_not_found});
 
   asio::error_code last;
   for (const auto& entry : results) {
@@ -62,7 +62,7 @@ std::expected<void, HttpError> write_request(asio::ip::tcp::socket& socket, std:
     asio::error_code ec;
     const std::size_t n = socket.write_some(pieces, ec);
     if (ec) return std::unexpected(os_error(ec));
-    if (n == 0) return std::unexpected(HttpError{Failure::WriteZero});
+    if (n == 0) return std::unexpected(HttpError{Failure::write_zero});
     sent += n;
   }
   return {};

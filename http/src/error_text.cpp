@@ -11,40 +11,40 @@ struct Overloaded : Ts... {
 
 std::string failure_text(Failure failure) {
   switch (failure) {
-    case Failure::WriteZero:
+    case Failure::write_zero:
       return "failed to write whole buffer";
-    case Failure::AddressNotFound:
+    case Failure::address_not_found:
       return "could not resolve host to a socket address";
-    case Failure::InvalidProtocol:
+    case Failure::invalid_protocol:
       return "the url does not start with http:// or https://";
-    case Failure::InvalidPort:
+    case Failure::invalid_port:
       return "the url's port is not a number from 0 to 65535";
-    case Failure::RedirectLocationMissing:
+    case Failure::redirect_location_missing:
       return "redirection location header missing";
-    case Failure::BadRedirectProtocol:
+    case Failure::bad_redirect_protocol:
       return "was redirected to an absolute url with an invalid protocol";
-    case Failure::BadRedirectPort:
+    case Failure::bad_redirect_port:
       return "was redirected to a url whose port is not a number from 0 to 65535";
-    case Failure::TooManyRedirections:
+    case Failure::too_many_redirections:
       return "too many redirections (over the max)";
-    case Failure::InfiniteRedirectionLoop:
+    case Failure::infinite_redirection_loop:
       return "infinite redirection loop detected";
-    case Failure::HttpsNotEnabled:
+    case Failure::https_not_enabled:
       return "request url contains https:// but the https feature is not enabled";
-    case Failure::PunycodeMissing:
+    case Failure::punycode_missing:
       return "non-ascii urls needs to be converted into punycode, and the feature is missing";
-    case Failure::InvalidUtf8InResponse:
+    case Failure::invalid_utf8_in_response:
       return "response contained invalid utf-8 where valid utf-8 was expected";
-    case Failure::ResponseHeadTooLarge:
+    case Failure::response_head_too_large:
       return "response head too large (over " + std::to_string(kMaxHeadBytes) + " bytes or " +
              std::to_string(kMaxHeadLines) + " header lines)";
-    case Failure::MalformedContentLength:
+    case Failure::malformed_content_length:
       return "non-usize content length";
-    case Failure::MalformedChunkLength:
+    case Failure::malformed_chunk_length:
       return "non-usize chunk length with transfer-encoding: chunked";
-    case Failure::MalformedChunkEnd:
+    case Failure::malformed_chunk_end:
       return "chunk did not end after reading the expected amount of bytes";
-    case Failure::Internal:
+    case Failure::internal:
       return "unexpected failure inside the http client; please report this as a bug";
   }
   return "unknown http failure";

@@ -94,8 +94,8 @@ std::string merge(std::string_view base_path, std::string_view path) {
 }
 
 std::unexpected<Failure> redirect_failure(Failure failure) {
-  return std::unexpected(failure == Failure::InvalidPort ? Failure::BadRedirectPort
-                                                         : Failure::BadRedirectProtocol);
+  return std::unexpected(failure == Failure::invalid_port ? Failure::bad_redirect_port
+                                                          : Failure::bad_redirect_protocol);
 }
 
 std::expected<Url, Failure> resolve(const Url& current, std::string_view location) {

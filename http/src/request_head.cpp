@@ -3,7 +3,7 @@
 namespace http::detail {
 
 std::string request_head(Method method, const Url& url, const std::vector<Header>& headers) {
-  std::string head = method == Method::Post ? "POST " : "GET ";
+  std::string head = method == Method::post ? "POST " : "GET ";
   head += encode_target(url.target);
   head += " HTTP/1.1\r\nHost: ";
   head += url.host;

@@ -61,7 +61,7 @@ std::expected<void, HttpError> read_chunk_end(ResponseReader& reader, const std:
     if (!byte) return std::unexpected(byte.error());
   }
   if (!*byte) return std::unexpected(ended_early(body, std::nullopt));
-  if (**byte != '\n') return std::unexpected(HttpError{Failure::MalformedChunkEnd});
+  if (**byte != '\n') return std::unexpected(HttpError{Failure::malformed_chunk_end});
   return {};
 }
 
@@ -71,9 +71,9 @@ std::expected<std::string, HttpError> read_chunked(ResponseReader& reader) {
   for (;;) {
     auto got_line = reader.read_line(line);
     if (!got_line) return std::unexpected(got_line.error());
-    if (*got_line == LineRead::Ended) return std::unexpected(ended_early(body, std::nullopt));
+    if (*got_line == LineRead::ended) return std::unexpected(ended_early(body, std::nullopt));
     const auto size = parse_chunk_size(line);
-    if (!size) return std::unexpected(HttpError{Failure::MalformedChunkLength});
+    if (!size) return std::unexpected(HttpError{Failure::malformed_chunk_length});
     // The body is whole at the last chunk; trailers are not read, as nothing uses them and
     // a server that keeps the connection open would stall us.
     if (*size == 0) return body;
@@ -88,7 +88,7 @@ std::expected<std::string, HttpError> read_chunked(ResponseReader& reader) {
 std::expected<std::string, HttpError> read_sized(ResponseReader& reader,
                                                  std::string_view length_text) {
   const auto length = is_digits(length_text) ? parse_number(length_text, 10) : std::nullopt;
-  if (!length) return std::unexpected(HttpError{Failure::MalformedContentLength});
+  if (!length) return std::unexpected(HttpError{Failure::malformed_content_length});
   std::string body;
   // Room for the announced length up front spares growing the body by copies, whose fresh
   // pages cost more than the reads. The cap bounds what a false length can make us reserve.
@@ -113,23 +113,25 @@ std::expected<ResponseHead, HttpError> read_one_head(ResponseReader& reader, std
   std::string line;
   auto next_line = [&]() -> std::expected<LineRead, HttpError> {
     auto got = reader.read_line(line, kMaxHeadBytes - (reader.position() - start));
-    if (got && *got == LineRead::TooLong) {
-      return std::unexpected(HttpError{Failure::ResponseHeadTooLarge});
+    if (got && *got == LineRead::too_long) {
+      return std::unexpected(HttpError{Failure::response_head_too_large});
     }
-    if (got && *got == LineRead::Line && !common::is_utf8(line)) {
-      return std::unexpected(HttpError{Failure::InvalidUtf8InResponse});
+    if (got && *got == LineRead::line && !common::is_utf8(line)) {
+      return std::unexpected(HttpError{Failure::invalid_utf8_in_response});
     }
     return got;
   };
   auto got = next_line();
   if (!got) return std::unexpected(got.error());
   head.status = parse_status(line);
-  if (*got == LineRead::Ended) return head;
+  if (*got == LineRead::ended) return head;
   for (;;) {
     got = next_line();
     if (!got) return std::unexpected(got.error());
-    if (*got == LineRead::Ended || line.empty()) return head;
-    if (++lines > kMaxHeadLines) return std::unexpected(HttpError{Failure::ResponseHeadTooLarge});
+    if (*got == LineRead::ended || line.empty()) return head;
+    if (++lines > kMaxHeadLines) {
+      return std::unexpected(HttpError{Failure::response_head_too_large});
+    }
     if (auto header = parse_header(line)) head.headers.push_back(std::move(*header));
   }
 }

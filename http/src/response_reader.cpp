@@ -51,7 +51,7 @@ std::expected<LineRead, HttpError> ResponseReader::read_line(std::string& line,
     if (begin_ == end_) {
       auto more = fill();
       if (!more) return std::unexpected(more.error());
-      if (!*more) return any ? LineRead::Line : LineRead::Ended;
+      if (!*more) return any ? LineRead::line : LineRead::ended;
     }
     any = true;
     const char* start = buffer_.data() + begin_;
@@ -59,7 +59,7 @@ std::expected<LineRead, HttpError> ResponseReader::read_line(std::string& line,
     const auto* lf = static_cast<const char*>(std::memchr(start, '\n', available));
     const std::size_t length = lf == nullptr ? available : static_cast<std::size_t>(lf - start);
     // Checked before appending, so a line that never ends holds at most `limit` bytes.
-    if (line.size() + length + (lf != nullptr ? 1 : 0) > limit) return LineRead::TooLong;
+    if (line.size() + length + (lf != nullptr ? 1 : 0) > limit) return LineRead::too_long;
     line.append(start, length);
     if (lf == nullptr) {
       begin_ = end_;
@@ -67,7 +67,7 @@ std::expected<LineRead, HttpError> ResponseReader::read_line(std::string& line,
     }
     begin_ += length + 1;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    return LineRead::Line;
+    return LineRead::line;
   }
 }
 

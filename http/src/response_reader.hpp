@@ -12,11 +12,11 @@
 namespace http::detail {
 
 enum class LineRead {
-  Line,
+  line,
   // The connection ended before any byte of the line.
-  Ended,
+  ended,
   // The line would take more bytes than allowed; it is left partly read.
-  TooLong,
+  too_long,
 };
 
 // Buffered reads from the response's connection. Nothing is sized from what the server

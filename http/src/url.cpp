@@ -16,12 +16,12 @@ constexpr std::string_view kHttps = "https://";
 std::expected<std::optional<std::uint16_t>, Failure> parse_port(std::string_view text) {
   if (text.empty()) return std::nullopt;
   for (char c : text) {
-    if (c < '0' || c > '9') return std::unexpected(Failure::InvalidPort);
+    if (c < '0' || c > '9') return std::unexpected(Failure::invalid_port);
   }
   std::uint16_t port = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), port);
   if (ec != std::errc{} || end != text.data() + text.size()) {
-    return std::unexpected(Failure::InvalidPort);
+    return std::unexpected(Failure::invalid_port);
   }
   return port;
 }
@@ -36,7 +36,7 @@ std::expected<Url, Failure> split_url(std::string_view text) {
     url.https = true;
     text.remove_prefix(kHttps.size());
   } else {
-    return std::unexpected(Failure::InvalidProtocol);
+    return std::unexpected(Failure::invalid_protocol);
   }
 
   if (auto hash = text.find('#'); hash != std::string_view::npos) {

@@ -149,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::expected<http::HttpResponse, http::HttpError> result;
   try {
-    result = http::http_send(http::http_new_request(http::Method::Get, origin + "/"));
+    result = http::http_send(http::http_new_request(http::Method::get, origin + "/"));
   } catch (const std::exception& error) {
     fuzz::fail(std::string("http_send threw: ") + error.what());
   } catch (...) {

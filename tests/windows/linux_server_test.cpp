@@ -38,7 +38,7 @@ TEST_F(LinuxServer, GetReadsTheWholeBodyByAddressAndByName) {
   for (const char* host : {"127.0.0.1", "localhost"}) {
     SCOPED_TRACE(host);
     auto response =
-        http::http_send(http::http_new_request(http::Method::Get, url(host, "/api/items")));
+        http::http_send(http::http_new_request(http::Method::get, url(host, "/api/items")));
     ASSERT_TRUE(response.has_value()) << http::http_error_text(response.error());
     EXPECT_EQ(response->status, 200);
     EXPECT_EQ(response->body, R"({"items":[1,2,3]})");
@@ -47,7 +47,7 @@ TEST_F(LinuxServer, GetReadsTheWholeBodyByAddressAndByName) {
 
 TEST_F(LinuxServer, PostSendsTheBodyWithItsTypeAndLength) {
   const std::string body = R"({"name":"lamp","watts":7})";
-  auto request = http::http_new_request(http::Method::Post, url("127.0.0.1", "/api/echo"));
+  auto request = http::http_new_request(http::Method::post, url("127.0.0.1", "/api/echo"));
   request = http::http_add_header(std::move(request), "Content-Type", "application/json");
   request = http::http_set_body(std::move(request), body);
   auto response = http::http_send(std::move(request));
@@ -57,7 +57,7 @@ TEST_F(LinuxServer, PostSendsTheBodyWithItsTypeAndLength) {
 
 TEST_F(LinuxServer, RedirectIsFollowedToItsTarget) {
   auto response =
-      http::http_send(http::http_new_request(http::Method::Get, url("127.0.0.1", "/api/moved")));
+      http::http_send(http::http_new_request(http::Method::get, url("127.0.0.1", "/api/moved")));
   ASSERT_TRUE(response.has_value()) << http::http_error_text(response.error());
   EXPECT_EQ(response->status, 200);
   EXPECT_EQ(response->body, R"({"items":[1,2,3]})");
@@ -66,7 +66,7 @@ TEST_F(LinuxServer, RedirectIsFollowedToItsTarget) {
 
 TEST_F(LinuxServer, LargeBodyArrivesWhole) {
   auto response =
-      http::http_send(http::http_new_request(http::Method::Get, url("127.0.0.1", "/api/big")));
+      http::http_send(http::http_new_request(http::Method::get, url("127.0.0.1", "/api/big")));
   ASSERT_TRUE(response.has_value()) << http::http_error_text(response.error());
   const std::size_t size = 1024 * 1024 + 7;
   ASSERT_EQ(response->body.size(), size);
@@ -79,7 +79,7 @@ TEST_F(LinuxServer, LargeBodyArrivesWhole) {
 
 TEST_F(LinuxServer, RefusedConnectionIsTheWinsockError) {
   auto response = http::http_send(
-      http::http_new_request(http::Method::Get, "http://127.0.0.1:" + closed_port_ + "/api/items"));
+      http::http_new_request(http::Method::get, "http://127.0.0.1:" + closed_port_ + "/api/items"));
   ASSERT_FALSE(response.has_value());
   const auto* os = std::get_if<http::OsError>(&response.error().detail);
   ASSERT_NE(os, nullptr) << http::http_error_text(response.error());

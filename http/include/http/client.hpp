@@ -13,7 +13,7 @@
 
 namespace http {
 
-enum class Method { Get, Post };
+enum class Method { get, post };
 
 struct Header {
   std::string name;
@@ -22,7 +22,7 @@ struct Header {
 };
 
 struct HttpRequest {
-  Method method = Method::Get;
+  Method method = Method::get;
   std::string url;
   // Sent after the Host line, in this order.
   std::vector<Header> headers;

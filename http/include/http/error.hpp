@@ -11,24 +11,24 @@ namespace http {
 
 // The exchange's own failures; each has one fixed text (see http_error_text).
 enum class Failure {
-  WriteZero,
-  AddressNotFound,
-  InvalidProtocol,
-  InvalidPort,
-  RedirectLocationMissing,
-  BadRedirectProtocol,
-  BadRedirectPort,
-  TooManyRedirections,
-  InfiniteRedirectionLoop,
-  HttpsNotEnabled,
-  PunycodeMissing,
-  InvalidUtf8InResponse,
-  ResponseHeadTooLarge,
-  MalformedContentLength,
-  MalformedChunkLength,
-  MalformedChunkEnd,
+  write_zero,
+  address_not_found,
+  invalid_protocol,
+  invalid_port,
+  redirect_location_missing,
+  bad_redirect_protocol,
+  bad_redirect_port,
+  too_many_redirections,
+  infinite_redirection_loop,
+  https_not_enabled,
+  punycode_missing,
+  invalid_utf8_in_response,
+  response_head_too_large,
+  malformed_content_length,
+  malformed_chunk_length,
+  malformed_chunk_end,
   // Something other than the system failed inside the client: a fault of the client itself.
-  Internal,
+  internal,
 };
 
 // An operating-system failure: the native error number (errno, or the WSA code on Windows).

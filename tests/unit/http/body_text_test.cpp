@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(Client, BodyText, testing::ValuesIn(kCases),
 TEST(BodyText, BadBodyOverTheWire) {
   test_support::ScriptedServer server(
       {test_support::Reply{"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nabc\xFF"}});
-  auto response = http::http_send(http::http_new_request(http::Method::Get, server.url("/")));
+  auto response = http::http_send(http::http_new_request(http::Method::get, server.url("/")));
   ASSERT_TRUE(response) << http_test::error_text(response);
   auto text = http::http_body_text(*response);
   ASSERT_FALSE(text);

@@ -36,17 +36,17 @@ TEST_P(Refused, GivesTheSystemMessageAndNumber) {
       "http://" + c.host + ":" + std::to_string(test_support::unused_port()) + "/api/x";
   ScriptedServer live({Reply{"HTTP/1.1 302 Found\r\nLocation: " + dead + "\r\n\r\n"}});
   auto request = http::http_new_request(c.method, c.by_redirect ? live.url("/api/start") : dead);
-  if (c.method == Method::Post) request = http::http_set_body(std::move(request), "{}");
+  if (c.method == Method::post) request = http::http_set_body(std::move(request), "{}");
   auto result = http::http_send(std::move(request));
   EXPECT_EQ(http_test::error_text(result), os_text(asio::error::connection_refused));
   EXPECT_EQ(live.requests().size(), c.by_redirect ? 1u : 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Client, Refused,
-                         testing::Values(RefusedCase{"Get", Method::Get, "127.0.0.1", false},
-                                         RefusedCase{"Post", Method::Post, "127.0.0.1", false},
-                                         RefusedCase{"ByName", Method::Get, "localhost", false},
-                                         RefusedCase{"AfterRedirect", Method::Post, "127.0.0.1",
+                         testing::Values(RefusedCase{"Get", Method::get, "127.0.0.1", false},
+                                         RefusedCase{"Post", Method::post, "127.0.0.1", false},
+                                         RefusedCase{"ByName", Method::get, "localhost", false},
+                                         RefusedCase{"AfterRedirect", Method::post, "127.0.0.1",
                                                      true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -54,7 +54,7 @@ TEST(Connect, LocalhostByName) {
   ScriptedServer server({Reply{"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nhi"}});
   const std::string port = std::to_string(server.port());
   auto result =
-      http::http_send(http::http_new_request(Method::Get, "http://localhost:" + port + "/api"));
+      http::http_send(http::http_new_request(Method::get, "http://localhost:" + port + "/api"));
   ASSERT_TRUE(result) << http_test::error_text(result);
   EXPECT_EQ(result->body, "hi");
   EXPECT_EQ(server.requests().at(0), "GET /api HTTP/1.1\r\nHost: localhost:" + port + "\r\n\r\n");
@@ -63,7 +63,7 @@ TEST(Connect, LocalhostByName) {
 // The wording is the resolver's; only the form is ours.
 TEST(Connect, UnknownHostIsAnOsError) {
   auto result =
-      http::http_send(http::http_new_request(Method::Get, "http://no-such-host.invalid:3000/"));
+      http::http_send(http::http_new_request(Method::get, "http://no-such-host.invalid:3000/"));
   ASSERT_FALSE(result);
   ASSERT_TRUE(std::holds_alternative<http::OsError>(result.error().detail));
   const auto& os = std::get<http::OsError>(result.error().detail);
@@ -81,7 +81,7 @@ struct FirstUrlCase {
 class FirstUrl : public testing::TestWithParam<FirstUrlCase> {};
 
 TEST_P(FirstUrl, FailsBeforeConnecting) {
-  auto result = http::http_send(http::http_new_request(Method::Get, GetParam().url));
+  auto result = http::http_send(http::http_new_request(Method::get, GetParam().url));
   EXPECT_EQ(http_test::error_text(result), GetParam().expected);
 }
 
@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
 // write or the read notices first, the failure is the system's.
 TEST(Connect, ResetWhileWritingIsAnOsError) {
   ScriptedServer server({Reply{"", Reply::End::Reset, false, false}});
-  auto request = http::http_set_body(http::http_new_request(Method::Post, server.url("/")),
+  auto request = http::http_set_body(http::http_new_request(Method::post, server.url("/")),
                                      std::string(32 * 1024 * 1024, 'x'));
   auto result = http::http_send(std::move(request));
   ASSERT_FALSE(result);
@@ -130,7 +130,7 @@ TEST(Connect, ConcurrentCallsAreIndependent) {
   for (int i = 0; i < kCalls; ++i) {
     threads.emplace_back([&, i] {
       auto result = http::http_send(http::http_set_body(
-          http::http_new_request(Method::Post, servers[i]->url("/start")), "payload"));
+          http::http_new_request(Method::post, servers[i]->url("/start")), "payload"));
       bodies[i] = result ? result->body : http::http_error_text(result.error());
     });
   }

@@ -113,7 +113,7 @@ TEST_P(NoDescriptorLeft, IsAnOsErrorAtEveryStep) {
     SCOPED_TRACE("free descriptors: " + std::to_string(free));
     const std::string text = in_child([&] {
       leave_free_descriptors(free);
-      return outcome(http::http_send(http::http_new_request(http::Method::Get, url)));
+      return outcome(http::http_send(http::http_new_request(http::Method::get, url)));
     });
     if (text == "200 ok") {
       answered = true;
@@ -154,7 +154,7 @@ TEST(NoMemoryLeft, IsAnOsError) {
     getrlimit(RLIMIT_AS, &limit);
     limit.rlim_cur = address_space_in_use() + (64u << 20);
     setrlimit(RLIMIT_AS, &limit);
-    return outcome(http::http_send(http::http_new_request(http::Method::Get, server.url("/"))));
+    return outcome(http::http_send(http::http_new_request(http::Method::get, server.url("/"))));
   });
   EXPECT_EQ(text, os_text(ENOMEM));
 }

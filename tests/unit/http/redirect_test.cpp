@@ -128,7 +128,7 @@ class RedirectChain : public testing::TestWithParam<ChainCase> {};
 TEST_P(RedirectChain, EndsAsExpected) {
   const auto& c = GetParam();
   ScriptedServer server(c.script);
-  auto result = http::http_send(http::http_new_request(Method::Get, server.url(c.start)));
+  auto result = http::http_send(http::http_new_request(Method::get, server.url(c.start)));
   if (c.fails) {
     EXPECT_EQ(http_test::error_text(result), c.expected);
   } else {
@@ -143,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(Client, RedirectChain, testing::ValuesIn(kChains),
 
 TEST(Redirect, PathOnSameHostAndPortSendsPlainGet) {
   ScriptedServer server({redirect(301, "/api/other?q=1"), final_reply("other")});
-  auto result = http::http_send(http::http_new_request(Method::Get, server.url("/api/start")));
+  auto result = http::http_send(http::http_new_request(Method::get, server.url("/api/start")));
   ASSERT_TRUE(result) << http_test::error_text(result);
   EXPECT_EQ(result->url, server.url("/api/other?q=1"));
   const auto requests = server.requests();
@@ -172,7 +172,7 @@ TEST_P(RelativeLocation, GoesToThisTarget) {
                   : final_reply("there");
   });
   port = server.port();
-  auto result = http::http_send(http::http_new_request(Method::Get, server.url(c.start)));
+  auto result = http::http_send(http::http_new_request(Method::get, server.url(c.start)));
   ASSERT_TRUE(result) << http_test::error_text(result);
   EXPECT_EQ(result->body, "there");
   const auto requests = server.requests();
@@ -194,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 http::HttpRequest json_post(const std::string& url) {
-  auto request = http::http_new_request(Method::Post, url);
+  auto request = http::http_new_request(Method::post, url);
   request = http::http_add_header(std::move(request), "Content-Type", "application/json");
   return http::http_set_body(std::move(request), "{\"n\":1}");
 }
@@ -233,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(Client, RedirectedPost,
 TEST(Redirect, WholeUrlGoesToThatHostAndPort) {
   ScriptedServer second({final_reply("second")});
   ScriptedServer first({redirect(307, second.url("/x"))});
-  auto result = http::http_send(http::http_new_request(Method::Get, first.url("/a")));
+  auto result = http::http_send(http::http_new_request(Method::get, first.url("/a")));
   ASSERT_TRUE(result) << http_test::error_text(result);
   EXPECT_EQ(result->body, "second");
   EXPECT_EQ(result->url, second.url("/x"));
@@ -248,7 +248,7 @@ TEST(Redirect, LoopAcrossHostsDetected) {
   });
   ScriptedServer b({redirect(302, a.url("/a"))});
   b_port = b.port();
-  auto result = http::http_send(http::http_new_request(Method::Get, a.url("/a")));
+  auto result = http::http_send(http::http_new_request(Method::get, a.url("/a")));
   EXPECT_EQ(http_test::error_text(result), "infinite redirection loop detected");
   EXPECT_EQ(a.requests().size(), 1u);
   EXPECT_EQ(b.requests().size(), 1u);

@@ -52,65 +52,65 @@ INSTANTIATE_TEST_SUITE_P(
     Client, RequestBytes,
     testing::Values(
         WireCase{"GetHasOnlyHost",
-                 Method::Get,
+                 Method::get,
                  "/api/items",
                  {},
                  {},
                  "GET /api/items HTTP/1.1\r\nHost: {host}\r\n\r\n"},
         WireCase{"JoinedWithoutSlash",
-                 Method::Get,
+                 Method::get,
                  "/apiitems",
                  {},
                  {},
                  "GET /apiitems HTTP/1.1\r\nHost: {host}\r\n\r\n"},
         WireCase{
-            "EmptyPathIsSlash", Method::Get, "", {}, {}, "GET / HTTP/1.1\r\nHost: {host}\r\n\r\n"},
+            "EmptyPathIsSlash", Method::get, "", {}, {}, "GET / HTTP/1.1\r\nHost: {host}\r\n\r\n"},
         WireCase{"FragmentNotSent",
-                 Method::Get,
+                 Method::get,
                  "/api/a?x=1#top",
                  {},
                  {},
                  "GET /api/a?x=1 HTTP/1.1\r\nHost: {host}\r\n\r\n"},
         WireCase{"QueryWithoutPathSentAsItIs",
-                 Method::Get,
+                 Method::get,
                  "?x=1",
                  {},
                  {},
                  "GET ?x=1 HTTP/1.1\r\nHost: {host}\r\n\r\n"},
         WireCase{"BlankStays",
-                 Method::Get,
+                 Method::get,
                  "/api/a b",
                  {},
                  {},
                  "GET /api/a b HTTP/1.1\r\nHost: {host}\r\n\r\n"},
         WireCase{"ControlCharactersPercentEncoded",
-                 Method::Get,
+                 Method::get,
                  std::string("/api/a\nb\r\tc\x7F") + std::string(1, '\0') + "\x1F",
                  {},
                  {},
                  "GET /api/a%0Ab%0D%09c%7F%00%1F HTTP/1.1\r\nHost: {host}\r\n\r\n"},
         WireCase{"NonAsciiAndPercentSentRaw",
-                 Method::Get,
+                 Method::get,
                  "/api/caf\xC3\xA9%41",
                  {},
                  {},
                  "GET /api/caf\xC3\xA9%41 HTTP/1.1\r\nHost: {host}\r\n\r\n"},
         WireCase{"PostJson",
-                 Method::Post,
+                 Method::post,
                  "/api/items",
                  {kJson},
                  "{}",
                  "POST /api/items HTTP/1.1\r\nHost: {host}\r\nContent-Type: application/json\r\n"
                  "Content-Length: 2\r\n\r\n{}"},
         WireCase{"PostEmptyBody",
-                 Method::Post,
+                 Method::post,
                  "/api/items",
                  {kJson},
                  "",
                  "POST /api/items HTTP/1.1\r\nHost: {host}\r\nContent-Type: application/json\r\n"
                  "Content-Length: 0\r\n\r\n"},
         WireCase{"PostBodyUnchanged",
-                 Method::Post,
+                 Method::post,
                  "/api/x",
                  {kJson},
                  std::string("{\"a\":\"\r\n\xC3\xA9\"}") + std::string(1, '\0'),
@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "Content-Length: 13\r\n\r\n{\"a\":\"\r\n\xC3\xA9\"}" +
                      std::string(1, '\0')},
         WireCase{"SameNameReplacedInPlace",
-                 Method::Get,
+                 Method::get,
                  "/",
                  {{"X-A", "1"}, {"X-B", "2"}, {"X-A", "3"}, {"x-a", "4"}},
                  {},
@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(RequestBytes, SecondBodyReplacesLengthToo) {
   ScriptedServer server({Reply{"HTTP/1.1 204 No Content\r\n\r\n"}});
-  auto request = http::http_new_request(Method::Post, server.url("/b"));
+  auto request = http::http_new_request(Method::post, server.url("/b"));
   request = http::http_set_body(std::move(request), "first body");
   request = http::http_set_body(std::move(request), "abc");
   ASSERT_TRUE(http::http_send(std::move(request)));
@@ -143,7 +143,7 @@ TEST(RequestBytes, LargeBodyArrivesWhole) {
   for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i * 7 + i / 251);
   ScriptedServer server({Reply{"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"}});
   auto request =
-      http::http_set_body(http::http_new_request(Method::Post, server.url("/big")), body);
+      http::http_set_body(http::http_new_request(Method::post, server.url("/big")), body);
   auto result = http::http_send(std::move(request));
   ASSERT_TRUE(result) << http_test::error_text(result);
   const auto requests = server.requests();

@@ -149,7 +149,7 @@ class ResponseFraming : public testing::TestWithParam<std::tuple<FramingCase, bo
 TEST_P(ResponseFraming, GivesTheBodyOrTheError) {
   const auto& [c, byte_by_byte] = GetParam();
   ScriptedServer server({Reply{c.response, c.end, byte_by_byte}});
-  auto result = http::http_send(http::http_new_request(http::Method::Get, server.url("/api/x")));
+  auto result = http::http_send(http::http_new_request(http::Method::get, server.url("/api/x")));
   if (c.status == kError) {
     EXPECT_EQ(http_test::error_text(result), c.expected == "{reset}" ? reset_text() : c.expected);
     return;
@@ -171,7 +171,7 @@ TEST(Response, KeepsHeadersInOrderWithTrimmedValues) {
   ScriptedServer server(
       {Reply{"HTTP/1.1 200 OK\r\nX-One:  a b \r\nx-two:\tc\r\nNoColon\r\n"
              "X-One: again\r\nContent-Length: 0\r\n\r\n"}});
-  auto result = http::http_send(http::http_new_request(http::Method::Get, server.url("/")));
+  auto result = http::http_send(http::http_new_request(http::Method::get, server.url("/")));
   ASSERT_TRUE(result) << http_test::error_text(result);
   const std::vector<http::Header> expected{
       {"X-One", "a b"}, {"x-two", "c"}, {"X-One", "again"}, {"Content-Length", "0"}};
@@ -180,7 +180,7 @@ TEST(Response, KeepsHeadersInOrderWithTrimmedValues) {
 
 std::expected<http::HttpResponse, http::HttpError> get_from(const Reply& reply) {
   ScriptedServer server({reply});
-  return http::http_send(http::http_new_request(http::Method::Get, server.url("/")));
+  return http::http_send(http::http_new_request(http::Method::get, server.url("/")));
 }
 
 TEST(Response, InterimHeadersAreNotKept) {
@@ -298,7 +298,7 @@ TEST(Response, LargeBodiesArriveWholeInEveryFraming) {
   };
   for (const auto& response : framings) {
     ScriptedServer server({Reply{response}});
-    auto result = http::http_send(http::http_new_request(http::Method::Get, server.url("/")));
+    auto result = http::http_send(http::http_new_request(http::Method::get, server.url("/")));
     ASSERT_TRUE(result) << http_test::error_text(result) << " for framing "
                         << (&response - framings);
     EXPECT_TRUE(result->body == body);

@@ -111,7 +111,7 @@ TEST(Robustness, MangledResponsesEndTheCall) {
   for (const auto& c : kMangled) {
     SCOPED_TRACE(c.name);
     ScriptedServer server({Reply{c.response}, Reply{kNext}});
-    auto result = http::http_send(http::http_new_request(http::Method::Get, server.url("/api/r")));
+    auto result = http::http_send(http::http_new_request(http::Method::get, server.url("/api/r")));
     if (c.status == kError) {
       EXPECT_EQ(http_test::error_text(result), c.expected);
     } else if (result) {
@@ -163,7 +163,7 @@ TEST(Robustness, RandomlyMangledResponsesEndTheCall) {
       [&](std::size_t index) { return Reply{responses[index % responses.size()]}; });
   int successes = 0;
   for (std::size_t i = 0; i < responses.size(); ++i) {
-    auto result = http::http_send(http::http_new_request(http::Method::Get, server.url("/r")));
+    auto result = http::http_send(http::http_new_request(http::Method::get, server.url("/r")));
     if (result) {
       ++successes;
       (void)http::http_body_text(*result);

@@ -31,7 +31,7 @@ TEST_P(SplitUrl, Parts) {
   EXPECT_EQ(url, GetParam().expected) << shown(url);
 }
 
-const auto kBadPort = std::unexpected(Failure::InvalidPort);
+const auto kBadPort = std::unexpected(Failure::invalid_port);
 
 INSTANTIATE_TEST_SUITE_P(
     Client, SplitUrl,
@@ -53,8 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
                     SplitCase{"http://h:4294967376/", kBadPort},
                     SplitCase{"http://h:-1/", kBadPort}, SplitCase{"http://h: 80/", kBadPort},
                     SplitCase{"http://h:80x?q", kBadPort},
-                    SplitCase{"ftp://h/", std::unexpected(Failure::InvalidProtocol)},
-                    SplitCase{"HTTP://h/", std::unexpected(Failure::InvalidProtocol)}));
+                    SplitCase{"ftp://h/", std::unexpected(Failure::invalid_protocol)},
+                    SplitCase{"HTTP://h/", std::unexpected(Failure::invalid_protocol)}));
 
 TEST(Url, DefaultPorts) {
   EXPECT_EQ(http::detail::connect_port(*http::detail::split_url("http://h:/")), 80);
@@ -67,7 +67,7 @@ TEST(Url, RedirectWithEmptyPortGoesToPort80AndNamesNone) {
   auto next = http::detail::redirect_url(current, "http://example.test:/x");
   ASSERT_TRUE(next);
   EXPECT_EQ(http::detail::connect_port(*next), 80);
-  EXPECT_EQ(http::detail::request_head(http::Method::Get, *next, {}),
+  EXPECT_EQ(http::detail::request_head(http::Method::get, *next, {}),
             "GET /x HTTP/1.1\r\nHost: example.test\r\n\r\n");
 }
 
@@ -79,7 +79,7 @@ TEST(Url, RelativeLocationKeepsSchemeHostAndNamedPort) {
 }
 
 TEST(Url, HostLineWithoutPortWhenNoneNamed) {
-  EXPECT_EQ(http::detail::request_head(http::Method::Post, *http::detail::split_url("http://h/p"),
+  EXPECT_EQ(http::detail::request_head(http::Method::post, *http::detail::split_url("http://h/p"),
                                        {{"Content-Length", "0"}}),
             "POST /p HTTP/1.1\r\nHost: h\r\nContent-Length: 0\r\n\r\n");
 }
