@@ -16,8 +16,8 @@ namespace lumra {
 
 namespace {
 
-constexpr std::string_view kContextThreadName = "generated orrel context creation";
-constexpr std::size_t kContextThreadStack = 8 * 1024 * 1024;
+constexpr std::string_view context_thread_name = "generated orrel context creation";
+constexpr std::size_t context_thread_stack = 8 * 1024 * 1024;
 
 }  // namespace
 
@@ -37,9 +37,9 @@ void run_with(const Startup& startup) {
   // The dispatcher replaces the default handler; it is never kept beside it.
   builder.command_handler = command_dispatcher;
 
-  orrel::ThreadBuilder thread = orrel::set_thread_name(orrel::ThreadBuilder{},
-                                                       std::string(kContextThreadName));
-  thread = orrel::set_thread_stack_size(std::move(thread), kContextThreadStack);
+  orrel::ThreadBuilder thread =
+      orrel::set_thread_name(orrel::ThreadBuilder{}, std::string(context_thread_name));
+  thread = orrel::set_thread_stack_size(std::move(thread), context_thread_stack);
 
   auto spawned = startup.spawn_thread(std::move(thread), startup.context_body);
   if (!spawned) {

@@ -38,7 +38,7 @@ std::expected<Url, HttpError> follow(std::vector<Url>& history, const Url& curre
   auto next = detail::redirect_url(current, *location);
   if (!next) return fail(next.error());
   history.push_back(current);
-  if (history.size() > kMaxRedirects) return fail(Failure::too_many_redirections);
+  if (history.size() > max_redirects) return fail(Failure::too_many_redirections);
   if (std::find(history.begin(), history.end(), *next) != history.end()) {
     return fail(Failure::infinite_redirection_loop);
   }

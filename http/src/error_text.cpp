@@ -36,8 +36,8 @@ std::string failure_text(Failure failure) {
     case Failure::invalid_utf8_in_response:
       return "response contained invalid utf-8 where valid utf-8 was expected";
     case Failure::response_head_too_large:
-      return "response head too large (over " + std::to_string(kMaxHeadBytes) + " bytes or " +
-             std::to_string(kMaxHeadLines) + " header lines)";
+      return "response head too large (over " + std::to_string(max_head_bytes) + " bytes or " +
+             std::to_string(max_head_lines) + " header lines)";
     case Failure::malformed_content_length:
       return "non-usize content length";
     case Failure::malformed_chunk_length:

@@ -9,8 +9,8 @@
 namespace http::detail {
 namespace {
 
-constexpr int kStatusWithoutNumber = 503;
-constexpr std::uint64_t kMaxReservedBody = 8 * 1024 * 1024;
+constexpr int status_without_number = 503;
+constexpr std::uint64_t max_reserved_body = 8 * 1024 * 1024;
 
 std::string_view trim(std::string_view text) {
   const auto first = text.find_first_not_of(" \t");
@@ -92,7 +92,7 @@ std::expected<std::string, HttpError> read_sized(ResponseReader& reader,
   std::string body;
   // Room for the announced length up front spares growing the body by copies, whose fresh
   // pages cost more than the reads. The cap bounds what a false length can make us reserve.
-  body.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(*length, kMaxReservedBody)));
+  body.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(*length, max_reserved_body)));
   auto got = reader.read_exact(body, *length);
   if (!got) return std::unexpected(got.error());
   if (*got < *length) return std::unexpected(HttpError{BodyEndedEarly{false, *got, *length}});
@@ -112,7 +112,7 @@ std::expected<ResponseHead, HttpError> read_one_head(ResponseReader& reader, std
   ResponseHead head;
   std::string line;
   auto next_line = [&]() -> std::expected<LineRead, HttpError> {
-    auto got = reader.read_line(line, kMaxHeadBytes - (reader.position() - start));
+    auto got = reader.read_line(line, max_head_bytes - (reader.position() - start));
     if (got && *got == LineRead::too_long) {
       return std::unexpected(HttpError{Failure::response_head_too_large});
     }
@@ -129,7 +129,7 @@ std::expected<ResponseHead, HttpError> read_one_head(ResponseReader& reader, std
     got = next_line();
     if (!got) return std::unexpected(got.error());
     if (*got == LineRead::ended || line.empty()) return head;
-    if (++lines > kMaxHeadLines) {
+    if (++lines > max_head_lines) {
       return std::unexpected(HttpError{Failure::response_head_too_large});
     }
     if (auto header = parse_header(line)) head.headers.push_back(std::move(*header));
@@ -140,13 +140,13 @@ std::expected<ResponseHead, HttpError> read_one_head(ResponseReader& reader, std
 
 int parse_status(std::string_view line) {
   const auto first = line.find(' ');
-  if (first == std::string_view::npos) return kStatusWithoutNumber;
+  if (first == std::string_view::npos) return status_without_number;
   auto number = line.substr(first + 1);
   number = number.substr(0, number.find(' '));
-  if (number.empty() || !is_digits(number)) return kStatusWithoutNumber;
+  if (number.empty() || !is_digits(number)) return status_without_number;
   int status = 0;
   auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), status);
-  if (ec != std::errc{} || end != number.data() + number.size()) return kStatusWithoutNumber;
+  if (ec != std::errc{} || end != number.data() + number.size()) return status_without_number;
   return status;
 }
 

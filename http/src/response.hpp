@@ -17,7 +17,7 @@ struct ResponseHead {
 };
 
 // The final head: interim ones (1xx but 101) are read and dropped. All of them together are held
-// to kMaxHeadBytes and kMaxHeadLines.
+// to max_head_bytes and max_head_lines.
 std::expected<ResponseHead, HttpError> read_response_head(ResponseReader& reader);
 
 std::expected<std::string, HttpError> read_response_body(ResponseReader& reader,

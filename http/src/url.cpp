@@ -8,8 +8,8 @@
 namespace http::detail {
 namespace {
 
-constexpr std::string_view kHttp = "http://";
-constexpr std::string_view kHttps = "https://";
+constexpr std::string_view http_prefix = "http://";
+constexpr std::string_view https_prefix = "https://";
 
 // Empty means the scheme's default. Anything else that is not a port number is refused rather
 // than read as the default, which would send the request somewhere the URL never named.
@@ -30,11 +30,11 @@ std::expected<std::optional<std::uint16_t>, Failure> parse_port(std::string_view
 
 std::expected<Url, Failure> split_url(std::string_view text) {
   Url url;
-  if (text.starts_with(kHttp)) {
-    text.remove_prefix(kHttp.size());
-  } else if (text.starts_with(kHttps)) {
+  if (text.starts_with(http_prefix)) {
+    text.remove_prefix(http_prefix.size());
+  } else if (text.starts_with(https_prefix)) {
     url.https = true;
-    text.remove_prefix(kHttps.size());
+    text.remove_prefix(https_prefix.size());
   } else {
     return std::unexpected(Failure::invalid_protocol);
   }
@@ -64,7 +64,7 @@ std::expected<Url, Failure> split_url(std::string_view text) {
 }
 
 std::string url_text(const Url& url) {
-  std::string text(url.https ? kHttps : kHttp);
+  std::string text(url.https ? https_prefix : http_prefix);
   text += url.host;
   if (url.port) {
     text += ':';
@@ -83,15 +83,15 @@ std::uint16_t connect_port(const Url& url) {
 }
 
 std::string encode_target(std::string_view target) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
+  static constexpr char hex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(target.size());
   for (char c : target) {
     auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || byte == 0x7F) {
       out += '%';
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0x0F];
+      out += hex[byte >> 4];
+      out += hex[byte & 0x0F];
     } else {
       out += c;
     }

@@ -42,10 +42,10 @@ Field choice(std::string_view key, std::string_view member, std::string_view typ
   return Field{.key = key, .member = member, .kind = kind, .choices = choices, .choice_type = type};
 }
 
-constexpr Choice kThemes[] = {{"light", "light"}, {"dark", "dark"}};
-constexpr Choice kTitleBarStyles[] = {
+constexpr Choice themes[] = {{"light", "light"}, {"dark", "dark"}};
+constexpr Choice title_bar_styles[] = {
     {"visible", "visible"}, {"transparent", "transparent"}, {"overlay", "overlay"}};
-constexpr Choice kEffects[] = {
+constexpr Choice effects[] = {
     {"blur", "blur"},
     {"acrylic", "acrylic"},
     {"mica", "mica"},
@@ -56,29 +56,29 @@ constexpr Choice kEffects[] = {
     {"tabbed_light", "tabbed_light"},
     {"vibrancy", "vibrancy"},
 };
-constexpr Choice kEffectStates[] = {
+constexpr Choice effect_states[] = {
     {"follows_window_active_state", "follows_window_active_state"},
     {"active", "active"},
     {"inactive", "inactive"},
 };
-constexpr Choice kThrottling[] = {
+constexpr Choice throttling[] = {
     {"disabled", "disabled"}, {"suspend", "suspend"}, {"throttle", "throttle"}};
-constexpr Choice kScrollBarStyles[] = {{"default", "standard"},
-                                       {"fluent_overlay", "fluent_overlay"}};
+constexpr Choice scroll_bar_styles[] = {{"default", "standard"},
+                                        {"fluent_overlay", "fluent_overlay"}};
 
-const Record kLogicalPosition{"orrel::LogicalPosition", {}, {number("x", "x"), number("y", "y")}};
+const Record logical_position{"orrel::LogicalPosition", {}, {number("x", "x"), number("y", "y")}};
 
-const Record kWindowEffects{
+const Record window_effects{
     "orrel::WindowEffects",
     {},
     {
-        choice("effects", "effects", "orrel::WindowEffect", kEffects, Kind::choices),
-        choice("state", "state", "orrel::WindowEffectState", kEffectStates),
+        choice("effects", "effects", "orrel::WindowEffect", effects, Kind::choices),
+        choice("state", "state", "orrel::WindowEffectState", effect_states),
         number("radius", "radius"),
         custom("color", "color", color_value),
     }};
 
-const Record kWindow{
+const Record window{
     "orrel::WindowSpec",
     {},
     {
@@ -115,15 +115,15 @@ const Record kWindow{
         flag("content_protected", "content_protected"),
         flag("skip_taskbar", "skip_taskbar"),
         text("window_class", "window_class"),
-        choice("theme", "theme", "orrel::Theme", kThemes),
-        choice("title_bar_style", "title_bar_style", "orrel::TitleBarStyle", kTitleBarStyles),
-        optional_record("traffic_light_position", "traffic_light_position", kLogicalPosition),
+        choice("theme", "theme", "orrel::Theme", themes),
+        choice("title_bar_style", "title_bar_style", "orrel::TitleBarStyle", title_bar_styles),
+        optional_record("traffic_light_position", "traffic_light_position", logical_position),
         flag("hidden_title", "hidden_title"),
         flag("accept_first_mouse", "accept_first_mouse"),
         text("tabbing_identifier", "tabbing_identifier"),
         text("browser_args", "browser_args"),
         flag("shadow", "shadow"),
-        optional_record("effects", "window_effects", kWindowEffects),
+        optional_record("effects", "window_effects", window_effects),
         flag("incognito", "incognito"),
         of(Kind::label, "parent", "parent"),
         of(Kind::checked_url, "proxy", "proxy_url"),
@@ -133,35 +133,35 @@ const Record kWindow{
         flag("devtools", "devtools"),
         custom("background_color", "background_color", color_value),
         choice("background_throttling", "background_throttling", "orrel::BackgroundThrottling",
-               kThrottling),
+               throttling),
         flag("javascript_disabled", "javascript_disabled"),
         flag("allow_link_preview", "allow_link_preview"),
         flag("disable_input_accessory_view", "disable_input_accessory_view"),
         path("data_directory", "data_directory"),
         custom("data_store_identifier", "data_store_identifier", data_store_id_value),
-        choice("scroll_bar_style", "scroll_bar_style", "orrel::ScrollBarStyle", kScrollBarStyles),
+        choice("scroll_bar_style", "scroll_bar_style", "orrel::ScrollBarStyle", scroll_bar_styles),
     }};
 
-const Record kAssetProtocol{"orrel::AssetProtocolSettings",
+const Record asset_protocol{"orrel::AssetProtocolSettings",
                             {},
                             {
                                 custom("scope", "scope", asset_scope_value),
                                 flag("enabled", "enabled"),
                             }};
 
-const Record kSecurity{"orrel::SecuritySettings",
-                       {},
-                       {
-                           custom("csp", "csp", csp_value),
-                           custom("dev_csp", "dev_csp", csp_value),
-                           flag("freeze_prototype", "freeze_prototype"),
-                           custom("keep_asset_csp", "asset_csp_unchanged", asset_csp_value),
-                           record("asset_protocol", "asset_protocol", kAssetProtocol),
-                           custom("pattern", "pattern", pattern_value),
-                           custom("headers", "headers", headers_value),
-                       }};
+const Record security{"orrel::SecuritySettings",
+                      {},
+                      {
+                          custom("csp", "csp", csp_value),
+                          custom("dev_csp", "dev_csp", csp_value),
+                          flag("freeze_prototype", "freeze_prototype"),
+                          custom("keep_asset_csp", "asset_csp_unchanged", asset_csp_value),
+                          record("asset_protocol", "asset_protocol", asset_protocol),
+                          custom("pattern", "pattern", pattern_value),
+                          custom("headers", "headers", headers_value),
+                      }};
 
-const Record kTrayIcon{
+const Record tray_icon{
     "orrel::TrayIconSettings",
     {},
     {
@@ -173,36 +173,36 @@ const Record kTrayIcon{
     }};
 
 // Its keys sit at the top of the file.
-const Record kApp{
+const Record app{
     "orrel::AppSettings",
     {},
     {
-        Field{.key = "windows", .member = "windows", .kind = Kind::records, .record = &kWindow},
-        record("security", "security", kSecurity),
-        optional_record("tray_icon", "tray_icon", kTrayIcon),
+        Field{.key = "windows", .member = "windows", .kind = Kind::records, .record = &window},
+        record("security", "security", security),
+        optional_record("tray_icon", "tray_icon", tray_icon),
         flag("macos_private_interfaces", "macos_private_api"),
         flag("page_script_interface", "with_global_script"),
         flag("gtk_application_id", "gtk_app_id"),
     }};
 
 // Its keys sit in "frontend" and "build" at the top of the file.
-const Record kBuild{"orrel::BuildSettings",
-                    {},
-                    {
-                        custom("build.runner", "runner", runner_value),
-                        of(Kind::url, "frontend.dev_server", "dev_url"),
-                        // One of the three forms.
-                        custom("frontend.folder|frontend.url|frontend.files", "frontend_dist",
-                               frontend_source_value),
-                        custom("build.before_dev", "before_dev_command", dev_hook_value),
-                        custom("build.before_build", "before_build_command", hook_value),
-                        custom("build.before_bundle", "before_bundle_command", hook_value),
-                        texts("build.features", "features"),
-                        flag("build.prune_unallowed_commands", "prune_unallowed_commands"),
-                        of(Kind::paths, "build.watch_folders", "additional_watch_folders"),
-                    }};
+const Record build{"orrel::BuildSettings",
+                   {},
+                   {
+                       custom("build.runner", "runner", runner_value),
+                       of(Kind::url, "frontend.dev_server", "dev_url"),
+                       // One of the three forms.
+                       custom("frontend.folder|frontend.url|frontend.files", "frontend_dist",
+                              frontend_source_value),
+                       custom("build.before_dev", "before_dev_command", dev_hook_value),
+                       custom("build.before_build", "before_build_command", hook_value),
+                       custom("build.before_bundle", "before_bundle_command", hook_value),
+                       texts("build.features", "features"),
+                       flag("build.prune_unallowed_commands", "prune_unallowed_commands"),
+                       of(Kind::paths, "build.watch_folders", "additional_watch_folders"),
+                   }};
 
-const Record kWindowsBundle{
+const Record windows_bundle{
     "orrel::WindowsBundleSettings",
     {},
     {
@@ -215,76 +215,76 @@ const Record kWindowsBundle{
         custom("sign_command", "sign_command", sign_command_value),
     }};
 
-const Record kAppImage{"orrel::AppImageBundleSettings",
+const Record app_image{"orrel::AppImageBundleSettings",
                        {},
                        {
                            flag("bundle_media_framework", "bundle_media_framework"),
                            of(Kind::path_map, "files", "files"),
                        }};
 
-const Record kDeb{"orrel::DebBundleSettings",
-                  {},
-                  {
-                      texts("depends", "depends"),
-                      texts("recommends", "recommends"),
-                      texts("provides", "provides"),
-                      texts("conflicts", "conflicts"),
-                      texts("replaces", "replaces"),
-                      of(Kind::path_map, "files", "files"),
-                      text("section", "section"),
-                      text("priority", "priority"),
-                      path("changelog", "changelog"),
-                      path("desktop_template", "desktop_template"),
-                      path("pre_install_script", "pre_install_script"),
-                      path("post_install_script", "post_install_script"),
-                      path("pre_remove_script", "pre_remove_script"),
-                      path("post_remove_script", "post_remove_script"),
-                  }};
+const Record deb{"orrel::DebBundleSettings",
+                 {},
+                 {
+                     texts("depends", "depends"),
+                     texts("recommends", "recommends"),
+                     texts("provides", "provides"),
+                     texts("conflicts", "conflicts"),
+                     texts("replaces", "replaces"),
+                     of(Kind::path_map, "files", "files"),
+                     text("section", "section"),
+                     text("priority", "priority"),
+                     path("changelog", "changelog"),
+                     path("desktop_template", "desktop_template"),
+                     path("pre_install_script", "pre_install_script"),
+                     path("post_install_script", "post_install_script"),
+                     path("pre_remove_script", "pre_remove_script"),
+                     path("post_remove_script", "post_remove_script"),
+                 }};
 
-const Record kRpm{"orrel::RpmBundleSettings",
-                  "orrel::default_rpm_bundle_settings()",
-                  {
-                      texts("depends", "depends"),
-                      texts("recommends", "recommends"),
-                      texts("provides", "provides"),
-                      texts("conflicts", "conflicts"),
-                      texts("obsoletes", "obsoletes"),
-                      text("release", "release"),
-                      of(Kind::uint32, "epoch", "epoch"),
-                      of(Kind::path_map, "files", "files"),
-                      path("desktop_template", "desktop_template"),
-                      path("pre_install_script", "pre_install_script"),
-                      path("post_install_script", "post_install_script"),
-                      path("pre_remove_script", "pre_remove_script"),
-                      path("post_remove_script", "post_remove_script"),
-                  }};
+const Record rpm{"orrel::RpmBundleSettings",
+                 "orrel::default_rpm_bundle_settings()",
+                 {
+                     texts("depends", "depends"),
+                     texts("recommends", "recommends"),
+                     texts("provides", "provides"),
+                     texts("conflicts", "conflicts"),
+                     texts("obsoletes", "obsoletes"),
+                     text("release", "release"),
+                     of(Kind::uint32, "epoch", "epoch"),
+                     of(Kind::path_map, "files", "files"),
+                     path("desktop_template", "desktop_template"),
+                     path("pre_install_script", "pre_install_script"),
+                     path("post_install_script", "post_install_script"),
+                     path("pre_remove_script", "pre_remove_script"),
+                     path("post_remove_script", "post_remove_script"),
+                 }};
 
-const Record kLinuxBundle{"orrel::LinuxBundleSettings",
+const Record linux_bundle{"orrel::LinuxBundleSettings",
                           {},
                           {
-                              record("appimage", "appimage", kAppImage),
-                              record("deb", "deb", kDeb),
-                              record("rpm", "rpm", kRpm),
+                              record("appimage", "appimage", app_image),
+                              record("deb", "deb", deb),
+                              record("rpm", "rpm", rpm),
                           }};
 
-const Record kIntPosition{
+const Record int_position{
     "orrel::IntPosition", {}, {of(Kind::int32, "x", "x"), of(Kind::int32, "y", "y")}};
-const Record kIntSize{"orrel::IntSize",
+const Record int_size{"orrel::IntSize",
                       {},
                       {of(Kind::uint32, "width", "width"), of(Kind::uint32, "height", "height")}};
 
-const Record kDiskImage{
+const Record disk_image{
     "orrel::DiskImageSettings",
     {},
     {
         path("background", "background"),
-        optional_record("window_position", "window_position", kIntPosition),
-        record("window_size", "window_size", kIntSize),
-        record("app_position", "app_position", kIntPosition),
-        record("applications_folder_position", "applications_folder_position", kIntPosition),
+        optional_record("window_position", "window_position", int_position),
+        record("window_size", "window_size", int_size),
+        record("app_position", "app_position", int_position),
+        record("applications_folder_position", "applications_folder_position", int_position),
     }};
 
-const Record kMacosBundle{"orrel::MacosBundleSettings",
+const Record macos_bundle{"orrel::MacosBundleSettings",
                           "orrel::default_macos_bundle_settings()",
                           {
                               texts("frameworks", "frameworks"),
@@ -298,10 +298,10 @@ const Record kMacosBundle{"orrel::MacosBundleSettings",
                               text("provider_short_name", "provider_short_name"),
                               text("entitlements", "entitlements"),
                               path("info_plist", "info_plist"),
-                              record("dmg", "dmg", kDiskImage),
+                              record("dmg", "dmg", disk_image),
                           }};
 
-const Record kIosBundle{"orrel::IosBundleSettings",
+const Record ios_bundle{"orrel::IosBundleSettings",
                         "orrel::default_ios_bundle_settings()",
                         {
                             path("template", "template_file"),
@@ -312,7 +312,7 @@ const Record kIosBundle{"orrel::IosBundleSettings",
                             path("info_plist", "info_plist"),
                         }};
 
-const Record kAndroidBundle{"orrel::AndroidBundleSettings",
+const Record android_bundle{"orrel::AndroidBundleSettings",
                             {},
                             {
                                 of(Kind::uint32, "min_sdk_version", "min_sdk_version"),
@@ -320,32 +320,32 @@ const Record kAndroidBundle{"orrel::AndroidBundleSettings",
                                 flag("auto_increment_version_code", "auto_increment_version_code"),
                             }};
 
-const Record kBundle{"orrel::BundleSettings",
-                     {},
-                     {
-                         flag("active", "active"),
-                         custom("targets", "targets", bundle_targets_value),
-                         custom("updater_artifacts", "updater_artifacts", updater_artifacts_value),
-                         text("publisher", "publisher"),
-                         text("homepage", "homepage"),
-                         texts("icons", "icons"),
-                         custom("resources", "resources", resources_value),
-                         text("copyright", "copyright"),
-                         text("license", "license"),
-                         path("license_file", "license_file"),
-                         text("category", "category"),
-                         text("short_description", "short_description"),
-                         text("long_description", "long_description"),
-                         flag("use_local_tools_folder", "use_local_tools_dir"),
-                         texts("external_executables", "external_bin"),
-                         record("windows", "windows_settings", kWindowsBundle),
-                         record("linux", "linux_settings", kLinuxBundle),
-                         record("macos", "macos_settings", kMacosBundle),
-                         record("ios", "ios_settings", kIosBundle),
-                         record("android", "android_settings", kAndroidBundle),
-                     }};
+const Record bundle{"orrel::BundleSettings",
+                    {},
+                    {
+                        flag("active", "active"),
+                        custom("targets", "targets", bundle_targets_value),
+                        custom("updater_artifacts", "updater_artifacts", updater_artifacts_value),
+                        text("publisher", "publisher"),
+                        text("homepage", "homepage"),
+                        texts("icons", "icons"),
+                        custom("resources", "resources", resources_value),
+                        text("copyright", "copyright"),
+                        text("license", "license"),
+                        path("license_file", "license_file"),
+                        text("category", "category"),
+                        text("short_description", "short_description"),
+                        text("long_description", "long_description"),
+                        flag("use_local_tools_folder", "use_local_tools_dir"),
+                        texts("external_executables", "external_bin"),
+                        record("windows", "windows_settings", windows_bundle),
+                        record("linux", "linux_settings", linux_bundle),
+                        record("macos", "macos_settings", macos_bundle),
+                        record("ios", "ios_settings", ios_bundle),
+                        record("android", "android_settings", android_bundle),
+                    }};
 
-const Record kAppConfig{"orrel::AppConfig",
+const Record app_config{"orrel::AppConfig",
                         {},
                         {
                             text("$schema", "schema"),
@@ -353,15 +353,15 @@ const Record kAppConfig{"orrel::AppConfig",
                             text("product.main_executable_name", "main_binary_name"),
                             text("product.version", "version", true),
                             text("product.identifier", "identifier", true),
-                            record("", "app", kApp),
-                            record("", "build", kBuild),
-                            record("bundle", "bundle", kBundle),
+                            record("", "app", app),
+                            record("", "build", build),
+                            record("bundle", "bundle", bundle),
                         }};
 
 }  // namespace
 
 const Record& app_config_record() {
-  return kAppConfig;
+  return app_config;
 }
 
 }  // namespace orrel::codegen

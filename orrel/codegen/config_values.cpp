@@ -95,13 +95,13 @@ class Members {
   std::string text_;
 };
 
-constexpr Choice kBundleKinds[] = {
+constexpr Choice bundle_kinds[] = {
     {"deb", "deb"},   {"rpm", "rpm"}, {"appimage", "appimage"}, {"msi", "msi"},
     {"nsis", "nsis"}, {"app", "app"}, {"dmg", "dmg"},
 };
 
 std::string bundle_kind(const ConfigValue& value) {
-  for (const auto& kind : kBundleKinds) {
+  for (const auto& kind : bundle_kinds) {
     if (value.text() == kind.text) return "orrel::BundleKind::" + std::string(kind.enumerator);
   }
   value.fail("must be \"all\" or a package kind (deb, rpm, appimage, msi, nsis, app, dmg)");
@@ -128,7 +128,7 @@ std::string number_expression(double value) {
 std::string url_expression(std::string_view text, Statements& before, const std::string& name) {
   before.add("auto " + name + " = orrel::parse_url(" + literal(text) + ");");
   before.add("if (!" + name + ") {");
-  before.add("  orrel::panic(std::string(kUnexpectedError) + orrel::url_error_debug_text(" + name +
+  before.add("  orrel::panic(std::string(unexpected_error) + orrel::url_error_debug_text(" + name +
              ".error()), call_site);");
   before.add("}");
   return "std::move(*" + name + ")";

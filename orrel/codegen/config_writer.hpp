@@ -11,7 +11,7 @@ namespace orrel::codegen {
 // in the builder's order: each record's own texts and lists, then the records
 // inside it, then the record itself. The development server's address is
 // parsed here; a failure panics with the caller's place (`call_site`,
-// `kUnexpectedError`).
+// `unexpected_error`).
 std::string write_config_stage(const ProjectConfig& config);
 
 // The same from a document, checking every key and value on the way; throws

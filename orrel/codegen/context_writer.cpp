@@ -80,17 +80,17 @@ std::string write_context_source(const ContextSources& sources, const GeneratedN
   std::string_view pixels(reinterpret_cast<const char*>(sources.window_icon.pixels.data()),
                           sources.window_icon.pixels.size());
   out += "// The largest image of the application icon, RGBA, rows from the top.\n";
-  out += "constexpr char kWindowIconPixels[] =\n" + pieces(pixels) + ";\n";
-  out += "constexpr std::uint32_t kWindowIconWidth = " +
+  out += "constexpr char window_icon_pixels[] =\n" + pieces(pixels) + ";\n";
+  out += "constexpr std::uint32_t window_icon_width = " +
          std::to_string(sources.window_icon.width) + ";\n";
-  out += "constexpr std::uint32_t kWindowIconHeight = " +
+  out += "constexpr std::uint32_t window_icon_height = " +
          std::to_string(sources.window_icon.height) + ";\n\n";
   if (config.page_script_interface) {
-    out += "constexpr char kPageScript[] =\n" + pieces(sources.page_script) + ";\n";
-    out += "constexpr std::string_view kPageScripts[] = {\n"
-           "    std::string_view(kPageScript, sizeof(kPageScript) - 1)};\n\n";
+    out += "constexpr char page_script[] =\n" + pieces(sources.page_script) + ";\n";
+    out += "constexpr std::string_view page_scripts[] = {\n"
+           "    std::string_view(page_script, sizeof(page_script) - 1)};\n\n";
   }
-  out += "constexpr std::string_view kUnexpectedError = \"unexpected error result: \";\n\n";
+  out += "constexpr std::string_view unexpected_error = \"unexpected error result: \";\n\n";
   out += "}  // namespace\n\n";
 
   out += "namespace " + ns + " {\n\n";
@@ -103,7 +103,7 @@ std::string write_context_source(const ContextSources& sources, const GeneratedN
   // 3. Package description; the version parse is the second and last fallible step.
   out += "  std::string version_text = " + literal(config.version) + ";\n";
   out += "  auto version = orrel::parse_version(version_text);\n";
-  out += "  if (!version) {\n    orrel::panic(std::string(kUnexpectedError) + "
+  out += "  if (!version) {\n    orrel::panic(std::string(unexpected_error) + "
          "version.error().debug(), call_site);\n  }\n";
   out += "  orrel::PackageDescription package{std::string(" + literal(config.product_name) +
          "), std::move(*version), std::string_view(\"\"), std::string_view(\"\"), "
@@ -117,14 +117,14 @@ std::string write_context_source(const ContextSources& sources, const GeneratedN
   out += "  context.config = std::move(config);\n";
   out += "  context.assets = std::move(assets);\n";
   out += "  context.default_window_icon = orrel::IconImage{\n"
-         "      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(kWindowIconPixels),\n"
-         "                                    sizeof(kWindowIconPixels) - 1),\n"
-         "      kWindowIconWidth, kWindowIconHeight};\n";
+         "      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(window_icon_pixels),\n"
+         "                                    sizeof(window_icon_pixels) - 1),\n"
+         "      window_icon_width, window_icon_height};\n";
   out += "  context.package_info = std::move(package);\n";
   out += "  context.pattern = orrel::Pattern::brownfield;\n";
   out += "  context.permissions = std::move(catalogue);\n";
   if (config.page_script_interface) {
-    out += "  context.global_scripts = orrel::GlobalScriptBundle{kPageScripts};\n";
+    out += "  context.global_scripts = orrel::GlobalScriptBundle{page_scripts};\n";
   }
   // 7. The configuration folder comes last.
   out += "  version_text = std::string();\n";

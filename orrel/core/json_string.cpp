@@ -12,22 +12,22 @@ namespace {
 
 using common::utf8_width;
 using json_text::escaped_unit;
+using json_text::highs;
 using json_text::is_high_surrogate;
 using json_text::is_low_surrogate;
-using json_text::kHighs;
-using json_text::kOnes;
 using json_text::load_word;
+using json_text::ones;
 
 // Bodies run to megabytes: the text is looked at eight bytes at a time, and
 // the runs between the bytes that need escaping are copied whole.
 // Bit 7 of each byte is set at or after the first byte that is below 0x20,
 // '"' or '\\'; the lowest set bit marks that first byte exactly.
 std::uint64_t escape_bits(std::uint64_t word) {
-  const std::uint64_t quote = word ^ (kOnes * '"');
-  const std::uint64_t backslash = word ^ (kOnes * '\\');
-  return (((word - kOnes * 0x20) & ~word) | ((quote - kOnes) & ~quote) |
-          ((backslash - kOnes) & ~backslash)) &
-         kHighs;
+  const std::uint64_t quote = word ^ (ones * '"');
+  const std::uint64_t backslash = word ^ (ones * '\\');
+  return (((word - ones * 0x20) & ~word) | ((quote - ones) & ~quote) |
+          ((backslash - ones) & ~backslash)) &
+         highs;
 }
 
 bool needs_escape(unsigned char byte) {
@@ -70,7 +70,7 @@ std::optional<std::size_t> encoded_size(std::string_view text) {
   while (at < size) {
     if (size - at >= 8) {
       const std::uint64_t word = load_word(p + at);
-      const std::uint64_t bits = escape_bits(word) | (check_utf8 ? word & kHighs : 0);
+      const std::uint64_t bits = escape_bits(word) | (check_utf8 ? word & highs : 0);
       if (bits == 0) {
         at += 8;
         continue;
@@ -182,7 +182,7 @@ std::size_t plain_string_end(std::string_view json, std::size_t at) {
   while (at < size) {
     if (size - at >= 8) {
       const std::uint64_t word = load_word(p + at);
-      const std::uint64_t bits = escape_bits(word) | (word & kHighs);
+      const std::uint64_t bits = escape_bits(word) | (word & highs);
       if (bits == 0) {
         at += 8;
         continue;

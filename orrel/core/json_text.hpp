@@ -35,8 +35,8 @@ inline int escaped_unit(std::string_view json, std::size_t at) {
 inline bool is_high_surrogate(int unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 inline bool is_low_surrogate(int unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
-inline constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-inline constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+inline constexpr std::uint64_t ones = 0x0101010101010101ULL;
+inline constexpr std::uint64_t highs = 0x8080808080808080ULL;
 
 // Eight bytes, the first in the lowest bits whatever the machine.
 inline std::uint64_t load_word(const unsigned char* at) {
@@ -49,7 +49,7 @@ inline std::uint64_t load_word(const unsigned char* at) {
 // Bit 7 set in exactly the bytes that are `byte`.
 inline std::uint64_t bytes_equal(std::uint64_t word, unsigned char byte) {
   constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
-  const std::uint64_t x = word ^ (kOnes * byte);
+  const std::uint64_t x = word ^ (ones * byte);
   return ~(((x & low7) + low7) | x | low7);
 }
 

@@ -39,12 +39,12 @@ struct HttpResponse {
 };
 
 // Up to this many redirects are followed; one more fails.
-inline constexpr std::size_t kMaxRedirects = 100;
+inline constexpr std::size_t max_redirects = 100;
 
 // The response's heads (any interim ones and the final one together) may take up to this many
 // bytes and header lines; past either the exchange fails instead of holding ever more.
-inline constexpr std::size_t kMaxHeadBytes = 8 * 1024 * 1024;
-inline constexpr std::size_t kMaxHeadLines = 250'000;
+inline constexpr std::size_t max_head_bytes = 8 * 1024 * 1024;
+inline constexpr std::size_t max_head_lines = 250'000;
 
 HttpRequest http_new_request(Method method, std::string_view url);
 

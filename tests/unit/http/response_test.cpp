@@ -193,8 +193,8 @@ TEST(Response, InterimHeadersAreNotKept) {
 }
 
 const std::string kHeadTooLarge = "response head too large (over " +
-                                  std::to_string(http::kMaxHeadBytes) + " bytes or " +
-                                  std::to_string(http::kMaxHeadLines) + " header lines)";
+                                  std::to_string(http::max_head_bytes) + " bytes or " +
+                                  std::to_string(http::max_head_lines) + " header lines)";
 
 // Far beyond what servers send, and still read.
 TEST(ResponseHead, LongLineAndManyLinesAreRead) {
@@ -220,8 +220,8 @@ TEST(ResponseHead, ByteLimitIsExact) {
   const std::string status = "HTTP/1.1 200 OK\r\n";
   const std::string frame = status + "X: " + "\r\n\r\n";
   const std::string at_limit =
-      status + "X: " + std::string(http::kMaxHeadBytes - frame.size(), 'v') + "\r\n\r\n";
-  ASSERT_EQ(at_limit.size(), http::kMaxHeadBytes);
+      status + "X: " + std::string(http::max_head_bytes - frame.size(), 'v') + "\r\n\r\n";
+  ASSERT_EQ(at_limit.size(), http::max_head_bytes);
   auto fits = get_from(Reply{at_limit + "body"});
   ASSERT_TRUE(fits) << http_test::error_text(fits);
   EXPECT_EQ(fits->body, "body");
@@ -235,10 +235,10 @@ TEST(ResponseHead, ByteLimitIsExact) {
 
 TEST(ResponseHead, LineLimitIsExact) {
   std::string fields;
-  for (std::size_t i = 0; i < http::kMaxHeadLines; ++i) fields += "a:\r\n";
+  for (std::size_t i = 0; i < http::max_head_lines; ++i) fields += "a:\r\n";
   auto fits = get_from(Reply{head(fields) + "body"});
   ASSERT_TRUE(fits) << http_test::error_text(fits);
-  EXPECT_EQ(fits->headers.size(), http::kMaxHeadLines);
+  EXPECT_EQ(fits->headers.size(), http::max_head_lines);
   EXPECT_EQ(fits->body, "body");
   EXPECT_EQ(http_test::error_text(get_from(Reply{head(fields + "a:\r\n") + "body"})),
             kHeadTooLarge);
@@ -258,7 +258,7 @@ TEST_P(EndlessHead, FailsAtTheLimit) {
   const auto& c = GetParam();
   Reply reply{c.start};
   reply.repeated = c.repeated;
-  reply.repeated_bytes = 8 * http::kMaxHeadBytes;
+  reply.repeated_bytes = 8 * http::max_head_bytes;
   EXPECT_EQ(http_test::error_text(get_from(reply)), kHeadTooLarge);
 }
 
