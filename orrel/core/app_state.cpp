@@ -23,15 +23,12 @@ std::expected<std::unique_ptr<AppState>, ShellError> make_app_state(AppBuilder b
                                                                     std::vector<Plugin> plugins) {
   // Without a key every message would pass the key check.
   if (builder.invoke_key.empty()) {
-    return std::unexpected(
-        ShellError{"the application has no invocation key", "ShellError::MissingInvokeKey"});
+    return std::unexpected(shell_error(ShellError::Kind::missing_invoke_key));
   }
   for (const WindowSpec& window : context.config.app.windows) {
     if (!is_valid_window_label(window.label)) {
       return std::unexpected(
-          ShellError{"invalid window label `" + window.label +
-                         "`: only letters, digits and the characters -, /, : and _ are allowed",
-                     "ShellError::InvalidWindowLabel { label: \"" + window.label + "\" }"});
+          shell_error(ShellError::Kind::invalid_window_label, {.label = window.label}));
     }
   }
   return std::make_unique<AppState>(std::move(builder), std::move(context), std::move(plugins));

@@ -28,10 +28,11 @@ std::expected<std::string, ShellError> page_url(const AppConfig& config, const W
   if (base && page == "index.html") return base->as_string();
   std::expected<Url, UrlError> resolved = base ? resolve_url(*base, page) : base;
   if (!resolved) {
-    return std::unexpected(ShellError{"invalid page `" + page + "` for window `" + window.label +
-                                          "`: " + url_error_text(resolved.error()),
-                                      "ShellError::InvalidPage { page: \"" + page + "\", error: " +
-                                          url_error_debug_text(resolved.error()) + " }"});
+    return std::unexpected(shell_error(ShellError::Kind::invalid_page,
+                                       {.label = window.label,
+                                        .page = page,
+                                        .cause = url_error_text(resolved.error()),
+                                        .cause_debug = url_error_debug_text(resolved.error())}));
   }
   return resolved->as_string();
 }

@@ -13,8 +13,7 @@ namespace orrel {
 
 std::expected<void, ShellError> run_app(AppBuilder builder, AppContext context) {
   if (!gtk_init_check(nullptr, nullptr)) {
-    return std::unexpected(ShellError{"failed to initialise GTK: cannot open the display",
-                                      "gtk_init_check failed: cannot open the display"});
+    return std::unexpected(shell_error(ShellError::Kind::no_display));
   }
   auto app = make_app_state(std::move(builder), std::move(context), builtin_plugins());
   if (!app) return std::unexpected(std::move(app.error()));

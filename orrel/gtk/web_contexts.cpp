@@ -44,9 +44,10 @@ std::expected<WebKitWebContext*, ShellError> WebContexts::for_window(
 
   if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) {
     const auto error = os_error_from_code(errno);
-    const auto what = "failed to create the web view's data folder " + folder.string() + ": ";
     return std::unexpected(
-        ShellError{what + os_error_text(error), what + os_error_debug_text(error)});
+        shell_error(ShellError::Kind::data_folder, {.path = folder.string(),
+                                                    .cause = os_error_text(error),
+                                                    .cause_debug = os_error_debug_text(error)}));
   }
   // The cache lives inside the data folder, so a window with a folder of its
   // own shares nothing with the others.

@@ -128,10 +128,9 @@ std::expected<void, ShellError> set_window_icon(GtkWindow* window, const IconIma
   const auto expected_size = static_cast<std::size_t>(icon.width) * icon.height * 4;
   if (icon.width == 0 || icon.height == 0 || icon.width > G_MAXINT / 4 ||
       pixels.size() != expected_size) {
-    return std::unexpected(ShellError{"invalid window icon",
-                                      "window icon of " + std::to_string(icon.width) + "x" +
-                                          std::to_string(icon.height) + " pixels has " +
-                                          std::to_string(pixels.size()) + " bytes of RGBA data"});
+    return std::unexpected(
+        shell_error(ShellError::Kind::icon_pixels,
+                    {.width = icon.width, .height = icon.height, .bytes = pixels.size()}));
   }
   GBytes* bytes = g_bytes_new_static(pixels.data(), pixels.size());
   GdkPixbuf* pixbuf =

@@ -55,10 +55,10 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPAR
 
 ShellError window_error(const WindowSpec& window_spec, const char* step) {
   const OsError error = detail::last_os_error();
-  return ShellError{"failed to " + std::string(step) + " for window `" + window_spec.label +
-                        "`: " + os_error_text(error),
-                    "ShellError::Window { label: \"" + window_spec.label +
-                        "\", error: " + os_error_debug_text(error) + " }"};
+  return shell_error(ShellError::Kind::window, {.label = window_spec.label,
+                                                .step = step,
+                                                .cause = os_error_text(error),
+                                                .cause_debug = os_error_debug_text(error)});
 }
 
 }  // namespace
@@ -79,8 +79,8 @@ std::expected<void, ShellError> register_window_class() {
   if (!RegisterClassExW(&window_class) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
     const OsError error = detail::last_os_error();
     return std::unexpected(
-        ShellError{"failed to register the window class: " + os_error_text(error),
-                   "ShellError::WindowClass(" + os_error_debug_text(error) + ")"});
+        shell_error(ShellError::Kind::window_class,
+                    {.cause = os_error_text(error), .cause_debug = os_error_debug_text(error)}));
   }
   return {};
 }

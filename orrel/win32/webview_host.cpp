@@ -101,21 +101,21 @@ std::expected<void, ShellError> WebviewHost::start() {
   const HRESULT started = context_.loader.create_environment(nullptr, data_folder.c_str(),
                                                              engine_options.get(), done.get());
   if (FAILED(started)) {
-    return std::unexpected(ShellError{
-        "failed to create the web view of window `" + window_spec_.label +
-            "`: the WebView2 environment could not be started: " + hresult_text(started),
-        "ShellError::WebviewEnvironment { label: \"" + window_spec_.label +
-            "\", error: " + std::to_string(static_cast<long>(started)) + " }"});
+    return std::unexpected(
+        shell_error(ShellError::Kind::webview_environment,
+                    {.label = window_spec_.label,
+                     .cause = hresult_text(started),
+                     .cause_debug = std::to_string(static_cast<long>(started))}));
   }
   return {};
 }
 
 void WebviewHost::engine_failed(const std::string& step, HRESULT result) {
-  context_.fail(ShellError{"failed to create the web view of window `" + window_spec_.label +
-                               "`: " + step + ": " + hresult_text(result),
-                           "ShellError::Webview { label: \"" + window_spec_.label +
-                               "\", step: \"" + step +
-                               "\", error: " + std::to_string(static_cast<long>(result)) + " }"});
+  context_.fail(shell_error(ShellError::Kind::webview,
+                            {.label = window_spec_.label,
+                             .step = step,
+                             .cause = hresult_text(result),
+                             .cause_debug = std::to_string(static_cast<long>(result))}));
 }
 
 HRESULT WebviewHost::on_environment(HRESULT result, ICoreWebView2Environment* environment) {
@@ -236,10 +236,9 @@ std::expected<void, ShellError> WebviewHost::set_up_view() {
     const HRESULT added =
         view_->AddScriptToExecuteOnDocumentCreated(detail::to_wide(script).c_str(), done.get());
     if (FAILED(added)) {
-      return std::unexpected(ShellError{
-          "failed to create the web view of window `" + window_spec_.label +
-              "`: a start-up script could not be added: " + hresult_text(added),
-          "ShellError::WebviewScript { label: \"" + window_spec_.label + "\" }"});
+      return std::unexpected(
+          shell_error(ShellError::Kind::webview_script,
+                      {.label = window_spec_.label, .cause = hresult_text(added)}));
     }
   }
   if (window_spec_.visible) ShowWindow(window_, SW_SHOWNORMAL);

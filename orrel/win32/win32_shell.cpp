@@ -15,8 +15,8 @@ std::expected<void, ShellError> Win32Shell::set_up() {
   if (!main_thread_.open()) {
     const OsError error = detail::last_os_error();
     return std::unexpected(
-        ShellError{"failed to create the main thread's message window: " + os_error_text(error),
-                   "ShellError::MessageWindow(" + os_error_debug_text(error) + ")"});
+        shell_error(ShellError::Kind::message_window,
+                    {.cause = os_error_text(error), .cause_debug = os_error_debug_text(error)}));
   }
   for (const WindowSpec& window_spec : app_->context().config.app.windows) {
     if (!window_spec.create) continue;
@@ -45,9 +45,7 @@ std::expected<void, ShellError> Win32Shell::open_window(const WindowSpec& window
   if (!runtime_found) {
     show_runtime_missing_dialog(window_spec.title);
     return std::unexpected(
-        ShellError{"failed to create the web view of window `" + window_spec.label +
-                       "`: the WebView2 runtime could not be found",
-                   "ShellError::WebviewRuntimeMissing { label: \"" + window_spec.label + "\" }"});
+        shell_error(ShellError::Kind::webview_runtime_missing, {.label = window_spec.label}));
   }
   auto host = std::make_shared<WebviewHost>(
       HostContext{*app_, main_thread_, *loader, [this](ShellError error) { fail(std::move(error)); }},

@@ -22,10 +22,9 @@ std::expected<OwnedIcon, ShellError> icon_from_image(const IconImage& image) {
   const std::span<const std::uint8_t> rgba = image.rgba();
   const std::size_t pixels = std::size_t{image.width} * image.height;
   if (pixels == 0 || rgba.size() != pixels * 4) {
-    return std::unexpected(ShellError{"invalid window icon: " + std::to_string(rgba.size()) +
-                                          " bytes for " + std::to_string(image.width) + "x" +
-                                          std::to_string(image.height) + " pixels",
-                                      "ShellError::InvalidIcon"});
+    return std::unexpected(
+        shell_error(ShellError::Kind::invalid_icon,
+                    {.width = image.width, .height = image.height, .bytes = rgba.size()}));
   }
   // Windows keeps colour pixels as blue, green, red, alpha. The alpha channel
   // decides what shows, so the AND mask stays all clear.
@@ -38,8 +37,9 @@ std::expected<OwnedIcon, ShellError> icon_from_image(const IconImage& image) {
                           32, mask.data(), bgra.data());
   if (!icon) {
     const OsError error = detail::last_os_error();
-    return std::unexpected(ShellError{"failed to make the window icon: " + os_error_text(error),
-                                      "ShellError::Icon(" + os_error_debug_text(error) + ")"});
+    return std::unexpected(
+        shell_error(ShellError::Kind::icon,
+                    {.cause = os_error_text(error), .cause_debug = os_error_debug_text(error)}));
   }
   return OwnedIcon(icon);
 }
