@@ -53,10 +53,6 @@ void on_web_process_terminated(WebKitWebView* widget, WebKitWebProcessTerminatio
   });
 }
 
-ShellError window_error(ShellError::Kind kind, const std::string& label) {
-  return shell_error(kind, {.label = label});
-}
-
 }  // namespace
 
 GtkShell::GtkShell(std::unique_ptr<AppState> app) : app_(std::move(app)), contexts_(*app_) {}
@@ -96,18 +92,18 @@ GtkWindow* GtkShell::find_window(const std::string& label) const {
 std::expected<void, ShellError> GtkShell::create_window(const WindowSpec& window_spec) {
   if (!is_valid_window_label(window_spec.label)) {
     return std::unexpected(
-        window_error(ShellError::Kind::invalid_label_on_create, window_spec.label));
+        shell_error(ShellError::Kind::invalid_label_on_create, {.label = window_spec.label}));
   }
   if (find_window(window_spec.label) != nullptr) {
     return std::unexpected(
-        window_error(ShellError::Kind::duplicate_window_label, window_spec.label));
+        shell_error(ShellError::Kind::duplicate_window_label, {.label = window_spec.label}));
   }
   GtkWindow* parent = nullptr;
   if (window_spec.parent) {
     parent = find_window(*window_spec.parent);
     if (parent == nullptr) {
       return std::unexpected(
-          window_error(ShellError::Kind::missing_parent_window, *window_spec.parent));
+          shell_error(ShellError::Kind::missing_parent_window, {.label = *window_spec.parent}));
     }
   }
   auto url = page_url(app_->context().config, window_spec, own_origin);
