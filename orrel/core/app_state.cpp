@@ -18,6 +18,19 @@ std::expected<void, ShellError> AppState::run_setup() {
   return setup_(*this);
 }
 
+void AppState::set_up(
+    const std::function<std::expected<void, ShellError>(const WindowSpec&)>& create_window) {
+  for (const WindowSpec& window_spec : context_.config.app.windows) {
+    if (!window_spec.create) continue;
+    if (auto created = create_window(window_spec); !created) fail_setup(created.error());
+  }
+  if (auto done = run_setup(); !done) fail_setup(done.error());
+}
+
+void fail_setup(const ShellError& error, std::source_location where) {
+  panic("Failed to setup app: " + shell_error_text(error), where);
+}
+
 std::expected<std::unique_ptr<AppState>, ShellError> make_app_state(AppBuilder builder,
                                                                     AppContext context,
                                                                     std::vector<Plugin> plugins) {

@@ -58,15 +58,7 @@ void on_web_process_terminated(WebKitWebView* widget, WebKitWebProcessTerminatio
 GtkShell::GtkShell(std::unique_ptr<AppState> app) : app_(std::move(app)), contexts_(*app_) {}
 
 void GtkShell::set_up() {
-  for (const auto& window_spec : app_->context().config.app.windows) {
-    if (!window_spec.create) continue;
-    if (auto created = create_window(window_spec); !created) {
-      panic("Failed to setup app: " + shell_error_text(created.error()));
-    }
-  }
-  if (auto done = app_->run_setup(); !done) {
-    panic("Failed to setup app: " + shell_error_text(done.error()));
-  }
+  app_->set_up([this](const WindowSpec& window_spec) { return create_window(window_spec); });
 }
 
 WebKitUserContentManager* GtkShell::content_manager(const std::shared_ptr<GtkWebview>& view) {

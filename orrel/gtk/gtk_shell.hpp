@@ -24,9 +24,7 @@ class GtkShell {
   GtkShell(const GtkShell&) = delete;
   GtkShell& operator=(const GtkShell&) = delete;
 
-  // The set-up step, once the loop runs: the windows whose create setting is
-  // on, in list order, then the builder's setup hook. A failure is the panic
-  // "Failed to setup app: <text>".
+  // The core's set-up step, once the loop runs, with this backend's windows.
   void set_up();
 
  private:

@@ -35,17 +35,10 @@ std::expected<void, ShellError> run_app(AppBuilder builder, AppContext context) 
   // The process ends inside the loop; a panic out of the set-up step frees
   // only this bookkeeping on its way out.
   auto shell = std::make_unique<win32::Win32Shell>(std::move(*app), std::move(window_icon));
-  win32::run_event_loop(
-      [&shell] {
-        if (auto ready = shell->set_up(); !ready) {
-          panic("Failed to setup app: " + shell_error_text(ready.error()));
-        }
-      },
-      [&shell] {
-        if (const auto& failure = shell->failure()) {
-          panic("Failed to setup app: " + shell_error_text(*failure));
-        }
-      });
+  win32::run_event_loop([&shell] { shell->set_up(); },
+                        [&shell] {
+                          if (const auto& failure = shell->failure()) fail_setup(*failure);
+                        });
 }
 
 }  // namespace orrel

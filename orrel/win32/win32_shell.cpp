@@ -11,18 +11,14 @@ namespace orrel::win32 {
 Win32Shell::Win32Shell(std::unique_ptr<AppState> app, OwnedIcon window_icon)
     : app_(std::move(app)), window_icon_(std::move(window_icon)) {}
 
-std::expected<void, ShellError> Win32Shell::set_up() {
+void Win32Shell::set_up() {
   if (!main_thread_.open()) {
     const OsError error = detail::last_os_error();
-    return std::unexpected(
+    fail_setup(
         shell_error(ShellError::Kind::message_window,
                     {.cause = os_error_text(error), .cause_debug = os_error_debug_text(error)}));
   }
-  for (const WindowSpec& window_spec : app_->context().config.app.windows) {
-    if (!window_spec.create) continue;
-    if (auto opened = open_window(window_spec); !opened) return opened;
-  }
-  return app_->run_setup();
+  app_->set_up([this](const WindowSpec& window_spec) { return open_window(window_spec); });
 }
 
 void Win32Shell::fail(ShellError error) {

@@ -21,9 +21,9 @@ class Win32Shell {
  public:
   explicit Win32Shell(std::unique_ptr<AppState> app, OwnedIcon window_icon);
 
-  // The set-up step: creates each window of the configuration that is to be
-  // created, in list order, then runs the application's setup hook.
-  std::expected<void, ShellError> set_up();
+  // The core's set-up step with this backend's windows, once the main
+  // thread's message window exists.
+  void set_up();
 
   // A failure the engine reported after set-up returned: the event loop is
   // told to end, and the failure is raised from there.

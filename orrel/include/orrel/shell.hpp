@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <orrel/app.hpp>
@@ -14,6 +15,7 @@
 #include <orrel/ipc.hpp>
 #include <orrel/plugin.hpp>
 #include <orrel/window.hpp>
+#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +39,11 @@ class AppState {
   const std::shared_ptr<StateManager>& state_manager() const { return state_; }
   // Runs the builder's setup hook.
   std::expected<void, ShellError> run_setup();
+  // The set-up step, once the event loop runs: `create_window` for each
+  // window of the configuration whose create setting is on, in list order,
+  // then the setup hook. The first failure ends the run (fail_setup).
+  void set_up(
+      const std::function<std::expected<void, ShellError>(const WindowSpec&)>& create_window);
 
  private:
   friend void handle_page_message(AppState& app, PageMessage message);
@@ -55,6 +62,11 @@ class AppState {
 std::expected<std::unique_ptr<AppState>, ShellError> make_app_state(AppBuilder builder,
                                                                     AppContext context,
                                                                     std::vector<Plugin> plugins);
+
+// Ends the run after the set-up step failed, or a window it started failed
+// later: the panic "Failed to setup app: <text>".
+[[noreturn]] void fail_setup(const ShellError& error,
+                             std::source_location where = std::source_location::current());
 
 // One command message from a page, as the backend received it.
 struct PageMessage {

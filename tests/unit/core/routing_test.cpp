@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <orrel/builtin_plugins.hpp>
 #include <orrel/shell.hpp>
 
@@ -334,6 +336,67 @@ TEST(MakeAppState, RunsTheSetupHook) {
   };
   auto app = make_app_state(std::move(builder), AppContext{}, builtin_plugins());
   EXPECT_EQ(app.value()->run_setup().error().text, "no window");
+}
+
+using WindowMaker = std::function<std::expected<void, ShellError>(const WindowSpec&)>;
+
+// The panic message of the set-up step, or nothing when it passed.
+std::string set_up_panic(AppState& app, const WindowMaker& create_window) {
+  try {
+    app.set_up(create_window);
+  } catch (const Panic& panic) {
+    return panic.message();
+  }
+  return "";
+}
+
+struct SetUpRecord {
+  std::shared_ptr<std::vector<std::string>> steps = std::make_shared<std::vector<std::string>>();
+  std::unique_ptr<AppState> app;
+};
+
+SetUpRecord app_to_set_up(std::expected<void, ShellError> hook_result) {
+  auto record = SetUpRecord{};
+  AppContext context;
+  context.config.app.windows = {WindowSpec{.label = "a"}, WindowSpec{.label = "b", .create = false},
+                                WindowSpec{.label = "c"}};
+  AppBuilder builder = build_default_app();
+  builder.setup = [steps = record.steps, hook_result](AppState&) {
+    steps->push_back("hook");
+    return hook_result;
+  };
+  record.app = make_app_state(std::move(builder), std::move(context), builtin_plugins()).value();
+  return record;
+}
+
+TEST(SetUp, CreatesTheWindowsToCreateInOrderThenRunsTheHook) {
+  auto record = app_to_set_up({});
+  auto& steps = *record.steps;
+  EXPECT_EQ(set_up_panic(*record.app,
+                         [&steps](const WindowSpec& window) -> std::expected<void, ShellError> {
+                           steps.push_back(window.label);
+                           return {};
+                         }),
+            "");
+  EXPECT_EQ(steps, (std::vector<std::string>{"a", "c", "hook"}));
+}
+
+TEST(SetUp, AFailureIsThePanicFailedToSetupApp) {
+  auto failing_window = app_to_set_up({});
+  auto& steps = *failing_window.steps;
+  EXPECT_EQ(set_up_panic(*failing_window.app,
+                         [&steps](const WindowSpec& window) -> std::expected<void, ShellError> {
+                           steps.push_back(window.label);
+                           return std::unexpected(ShellError{"no window", "debug"});
+                         }),
+            "Failed to setup app: no window");
+  EXPECT_EQ(steps, std::vector<std::string>{"a"});
+
+  auto failing_hook = app_to_set_up(std::unexpected(ShellError{"no hook", "debug"}));
+  EXPECT_EQ(set_up_panic(*failing_hook.app,
+                         [](const WindowSpec&) -> std::expected<void, ShellError> { return {}; }),
+            "Failed to setup app: no hook");
+  EXPECT_EQ(*failing_hook.steps, std::vector<std::string>{"hook"});
 }
 
 }  // namespace
