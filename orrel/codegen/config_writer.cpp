@@ -1,12 +1,15 @@
 #include "config_writer.hpp"
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <orrel/window.hpp>
 #include <utility>
 #include <vector>
 
 #include "config_schema.hpp"
 #include "config_values.hpp"
+#include "project_config.hpp"
+#include "strict_json.hpp"
 
 namespace orrel::codegen {
 

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "project_config.hpp"
-#include "strict_json.hpp"
-
 namespace orrel::codegen {
+
+struct ProjectConfig;
+class ConfigDocument;
 
 // The statements of build_app_context that make `orrel::AppConfig config`,
 // in the builder's order: each record's own texts and lists, then the records

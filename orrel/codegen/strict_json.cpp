@@ -1,5 +1,7 @@
 #include "strict_json.hpp"
 
+#include <nlohmann/json.hpp>
+
 namespace orrel::codegen {
 
 const char* kind_name(const nlohmann::json& value) {
@@ -84,6 +86,10 @@ StrictObject::StrictObject(const nlohmann::json& json, std::string path, std::st
     }
     fail("", std::string("must be an object, found ") + kind_name(*json_));
   }
+}
+
+bool StrictObject::has(const std::string& key) const {
+  return json_->contains(key);
 }
 
 std::string StrictObject::key_path(const std::string& key) const {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -53,7 +53,7 @@ class StrictObject {
   StrictObject(const nlohmann::json& json, std::string path, std::string file);
 
   const std::string& path() const { return path_; }
-  bool has(const std::string& key) const { return json_->contains(key); }
+  bool has(const std::string& key) const;
   // The value at `key`, absent when the object has none. Either way the key
   // counts as known.
   std::optional<ConfigValue> take(const std::string& key);
