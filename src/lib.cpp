@@ -2,6 +2,7 @@
 
 #include <http/client.hpp>
 #include <lumra/app_context.hpp>
+#include <orrel/args.hpp>
 #include <orrel/error.hpp>
 #include <orrel/runtime.hpp>
 

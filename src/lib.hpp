@@ -1,8 +1,8 @@
 #pragma once
 
 #include <orrel/app.hpp>
+#include <orrel/command.hpp>
 #include <orrel/context.hpp>
-#include <orrel/ipc.hpp>
 #include <orrel/thread.hpp>
 
 #include <expected>

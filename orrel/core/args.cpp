@@ -1,6 +1,6 @@
 #include <charconv>
 #include <cmath>
-#include <orrel/ipc.hpp>
+#include <orrel/args.hpp>
 #include <system_error>
 
 namespace orrel {

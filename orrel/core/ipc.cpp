@@ -1,5 +1,6 @@
+#include <orrel/command.hpp>
 #include <orrel/error.hpp>
-#include <orrel/ipc.hpp>
+#include <orrel/webview.hpp>
 
 namespace orrel {
 

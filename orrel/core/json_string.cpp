@@ -2,7 +2,6 @@
 #include <common/utf8.hpp>
 #include <cstdint>
 #include <cstring>
-#include <orrel/ipc.hpp>
 #include <orrel/json_string.hpp>
 
 #include "json_text.hpp"

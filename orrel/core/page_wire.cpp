@@ -2,6 +2,7 @@
 #include <cmath>
 #include <common/ascii.hpp>
 #include <nlohmann/json.hpp>
+#include <orrel/args.hpp>
 #include <orrel/json_string.hpp>
 #include <orrel/page_wire.hpp>
 

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <orrel/args.hpp>
 #include <orrel/plugin.hpp>
 #include <orrel/shell.hpp>
 

@@ -3,7 +3,7 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdint>
-#include <orrel/ipc.hpp>
+#include <orrel/webview.hpp>
 #include <string>
 
 namespace orrel::gtk {

@@ -6,7 +6,7 @@
 #include <webkit2/webkit2.h>
 
 #include <memory>
-#include <orrel/ipc.hpp>
+#include <orrel/command.hpp>
 #include <orrel/shell.hpp>
 
 #include "gtk_webview.hpp"

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 #include <optional>
-#include <orrel/ipc.hpp>
+#include <orrel/command.hpp>
 #include <string>
 
 namespace orrel::gtk {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <orrel/ipc.hpp>
+#include <orrel/command.hpp>
 #include <string_view>
 
 namespace orrel {

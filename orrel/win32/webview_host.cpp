@@ -3,6 +3,7 @@
 #include <objbase.h>
 
 #include <nlohmann/json.hpp>
+#include <orrel/json_string.hpp>
 #include <orrel/page_wire.hpp>
 #include <orrel/raw_stderr.hpp>
 #include <orrel/thread.hpp>

@@ -10,9 +10,10 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <orrel/command.hpp>
 #include <orrel/error.hpp>
-#include <orrel/ipc.hpp>
 #include <orrel/shell.hpp>
+#include <orrel/webview.hpp>
 #include <string>
 
 #include "answer_queue.hpp"

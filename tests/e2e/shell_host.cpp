@@ -4,7 +4,8 @@
 
 #include <chrono>
 #include <cstdint>
-#include <orrel/ipc.hpp>
+#include <orrel/args.hpp>
+#include <orrel/json_string.hpp>
 #include <orrel/runtime.hpp>
 #include <orrel/thread.hpp>
 #include <string>

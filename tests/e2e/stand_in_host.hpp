@@ -6,7 +6,7 @@
 
 #include <orrel/app.hpp>
 #include <orrel/context.hpp>
-#include <orrel/ipc.hpp>
+#include <orrel/command.hpp>
 #include <string>
 
 namespace stand_in {

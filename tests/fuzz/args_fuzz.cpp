@@ -4,7 +4,7 @@
 // Input: the command name, a line feed, the key, a line feed, the payload
 // (JSON text; a text that does not parse is taken as a raw-bytes payload).
 
-#include <orrel/ipc.hpp>
+#include <orrel/args.hpp>
 
 #include "fuzz_check.hpp"
 

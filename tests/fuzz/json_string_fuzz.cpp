@@ -2,7 +2,6 @@
 // that text, and never breaks the page's one-line answer script.
 // encode_utf8_json_string: the same text, for exactly the UTF-8 texts.
 
-#include <orrel/ipc.hpp>
 #include <orrel/json_string.hpp>
 
 #include "fuzz_check.hpp"

@@ -2,8 +2,8 @@
 
 #include <expected>
 #include <functional>
+#include <orrel/command.hpp>
 #include <orrel/error.hpp>
-#include <orrel/ipc.hpp>
 #include <string>
 
 namespace orrel {

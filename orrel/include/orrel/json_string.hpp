@@ -1,12 +1,19 @@
 #pragma once
 
 #include <common/utf8.hpp>
+#include <cstddef>
+#include <expected>
 #include <optional>
-#include <orrel/ipc.hpp>
+#include <orrel/command.hpp>
+#include <orrel/error.hpp>
 #include <string>
 #include <string_view>
 
 namespace orrel {
+
+// The text as one JSON string value. Cannot fail for a text; the error is
+// part of the signature for other kinds of body.
+std::expected<ResponseBody, ShellError> encode_json_string(std::string text);
 
 // Whether the text is UTF-8, by the rules of the HTTP client's body check.
 using common::is_utf8;

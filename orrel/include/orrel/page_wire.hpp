@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
-#include <orrel/ipc.hpp>
+#include <orrel/command.hpp>
 #include <span>
 #include <string>
 #include <string_view>

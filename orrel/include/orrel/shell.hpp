@@ -9,11 +9,12 @@
 #include <memory>
 #include <mutex>
 #include <orrel/app.hpp>
+#include <orrel/command.hpp>
 #include <orrel/config.hpp>
 #include <orrel/context.hpp>
 #include <orrel/error.hpp>
-#include <orrel/ipc.hpp>
 #include <orrel/plugin.hpp>
+#include <orrel/webview.hpp>
 #include <orrel/window.hpp>
 #include <source_location>
 #include <string>

@@ -2,7 +2,7 @@
 
 #include <condition_variable>
 #include <mutex>
-#include <orrel/ipc.hpp>
+#include <orrel/command.hpp>
 #include <string>
 #include <vector>
 

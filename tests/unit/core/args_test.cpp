@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <orrel/ipc.hpp>
+#include <orrel/args.hpp>
 
 namespace orrel {
 namespace {

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <orrel/ipc.hpp>
 #include <orrel/json_string.hpp>
 #include <random>
 #include <string_view>

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <orrel/args.hpp>
 #include <orrel/page_wire.hpp>
 #include <random>
 #include <string>

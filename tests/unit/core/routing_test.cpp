@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <orrel/builtin_plugins.hpp>
+#include <orrel/json_string.hpp>
 #include <orrel/shell.hpp>
 
 #include "answers.hpp"

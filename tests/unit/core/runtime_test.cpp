@@ -6,6 +6,7 @@
 #include <fstream>
 #include <latch>
 #include <mutex>
+#include <orrel/json_string.hpp>
 #include <orrel/runtime.hpp>
 #include <orrel/thread.hpp>
 #include <set>

@@ -6,6 +6,7 @@
 #include <jsc/jsc.h>
 
 #include <memory>
+#include <orrel/args.hpp>
 #include <orrel/json_string.hpp>
 #include <string>
 

@@ -8,7 +8,8 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <orrel/ipc.hpp>
+#include <orrel/command.hpp>
+#include <orrel/json_string.hpp>
 #include <string>
 #include <utility>
 #include <variant>

@@ -1,5 +1,8 @@
 #pragma once
 
+// A page call as the core carries it: its message, its answer and who
+// settles it.
+
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -8,8 +11,8 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <orrel/acl.hpp>
-#include <orrel/error.hpp>
 #include <orrel/state.hpp>
+#include <orrel/webview.hpp>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,16 +20,6 @@
 #include <vector>
 
 namespace orrel {
-
-// A web view as the core sees it; the backend subclasses it.
-class Webview {
- public:
-  virtual ~Webview();
-  virtual const std::string& label() const = 0;
-  virtual const std::string& window_label() const = 0;
-};
-
-using WebviewHandle = std::shared_ptr<Webview>;
 
 // A page call's arguments as the page posted them, not yet decoded: the JSON
 // text of a value, or (bytes) a string of code points 0..255 standing for raw
@@ -148,42 +141,8 @@ struct CommandRequest {
   std::optional<std::vector<ResolvedCommandGrant>> grants{};
 };
 
-// What an argument reader is given.
-struct ArgLookup {
-  std::optional<std::string_view> plugin{};
-  std::string_view command{};
-  std::string_view key{};
-  const CommandMessage& message;
-  const std::optional<std::vector<ResolvedCommandGrant>>& grants;
-};
-
 // A bridge command's outcome: the text, or an error text.
 using CommandResult = std::expected<std::string, std::string>;
-
-// Decodes undecoded arguments (ArgsText) in place; other payloads are left as
-// they are. Call it on the worker that runs the call, before reading them. A
-// text with an unpaired surrogate rejects the call, naming the argument; a
-// text that is no JSON (or no byte string) lets the call go unanswered
-// (release_unanswered). False when the call was settled so.
-bool decode_args(CommandRequest& request);
-
-// The value stored under the key of a JSON-object payload (a null value is
-// found). Fails for a raw-bytes payload, undecoded arguments, a payload that
-// is no object, and an absent key, with the reader's error text.
-std::expected<const nlohmann::json*, CommandError> find_arg(const ArgLookup& lookup);
-
-// The string under the key, as a view into the message's payload.
-std::expected<std::string_view, CommandError> read_text_arg(const ArgLookup& lookup);
-// The same, as an owned copy.
-std::expected<std::string, CommandError> read_owned_text_arg(const ArgLookup& lookup);
-// The same, moved out of `message`, the lookup's own: for a large text read
-// once. The message keeps an empty string in its place.
-std::expected<std::string, CommandError> take_text_arg(const ArgLookup& lookup,
-                                                       CommandMessage& message);
-
-// The text as one JSON string value. Cannot fail for a text; the error is
-// part of the signature for other kinds of body.
-std::expected<ResponseBody, ShellError> encode_json_string(std::string text);
 
 // Takes the call's answer function out of the responder and calls it once
 // with the outcome. Safe from any thread. Returns false when the call had
