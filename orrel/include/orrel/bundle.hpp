@@ -8,14 +8,13 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <orrel/bundle_type.hpp>
 #include <orrel/hash_seed.hpp>
 #include <string>
 #include <variant>
 #include <vector>
 
 namespace orrel {
-
-enum class BundleKind { deb, rpm, appimage, msi, nsis, app, dmg };
 
 struct AllBundleKinds {
   friend bool operator==(const AllBundleKinds&, const AllBundleKinds&) = default;

@@ -1,10 +1,11 @@
 #pragma once
 
 #include <optional>
-#include <orrel/bundle.hpp>
 #include <string_view>
 
 namespace orrel {
+
+enum class BundleKind { deb, rpm, appimage, msi, nsis, app, dmg };
 
 // "deb", "rpm", "appimage", "msi", "nsis", "app" or "dmg".
 std::string_view bundle_kind_name(BundleKind kind);
