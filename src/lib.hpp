@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "run.hpp"
+
 namespace lumra {
 
 // The API server; endpoints are appended to it as they are.
@@ -48,8 +50,8 @@ struct Startup {
 
 Startup production_startup();
 
-// The start function; returns only when run_app returns success.
-void run();
+// The start function with these platform calls; returns only when run_app
+// returns success.
 void run_with(const Startup& startup);
 
 }  // namespace lumra

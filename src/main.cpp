@@ -1,6 +1,6 @@
 #include <orrel/thread.hpp>
 
-#include "lib.hpp"
+#include "run.hpp"
 
 namespace {
 

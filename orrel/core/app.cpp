@@ -1,5 +1,6 @@
 #include <array>
 #include <orrel/app.hpp>
+#include <orrel/command.hpp>
 
 #include "os_random.hpp"
 #include "z85.hpp"

@@ -2,7 +2,6 @@
 
 #include <expected>
 #include <functional>
-#include <orrel/command.hpp>
 #include <orrel/error.hpp>
 #include <string>
 
@@ -10,6 +9,7 @@ namespace orrel {
 
 struct AppContext;
 class AppState;
+struct CommandRequest;
 
 // Called once per application command; takes the request by value and
 // returns whether it handled it. The request is released unanswered when it
