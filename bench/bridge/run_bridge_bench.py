@@ -136,6 +136,8 @@ def one_run(display, home, side, programs, timeout):
     finally:
         if server:
             h.end_program_group(server)
+            # Its port is free again only once it is gone.
+            server.wait(30)
     return result
 
 
