@@ -17,12 +17,8 @@ constexpr std::string_view replacement_escape = "\\ufffd";
 constexpr std::string_view replacement = "\xEF\xBF\xBD";
 
 using json_text::escaped_unit;
-bool is_high(int unit) {
-  return json_text::is_high_surrogate(unit);
-}
-bool is_low(int unit) {
-  return json_text::is_low_surrogate(unit);
-}
+using json_text::is_high_surrogate;
+using json_text::is_low_surrogate;
 
 // The JSON text with each escape of an unpaired surrogate replaced by
 // `stand_in` (an escape); nothing when there was none. Other text is left
@@ -49,11 +45,11 @@ std::optional<std::string> without_lone_surrogates(std::string_view json,
       ++at;  // a two-character escape
       continue;
     }
-    if (is_high(unit) && is_low(escaped_unit(json, at + 6))) {
+    if (is_high_surrogate(unit) && is_low_surrogate(escaped_unit(json, at + 6))) {
       at += 11;
       continue;
     }
-    if (is_high(unit) || is_low(unit)) {
+    if (is_high_surrogate(unit) || is_low_surrogate(unit)) {
       out.append(json.substr(copied, at - copied));
       out.append(stand_in);
       copied = at + 6;
@@ -204,7 +200,7 @@ bool holds_surrogate_escape(std::string_view json) {
     while (run < hit && p[hit - 1 - run] == '\\') ++run;
     if (run % 2 != 0) continue;
     const int unit = escaped_unit(json, hit);
-    if (is_high(unit) || is_low(unit)) return true;
+    if (is_high_surrogate(unit) || is_low_surrogate(unit)) return true;
   }
   return false;
 }
